@@ -1,0 +1,81 @@
+#include "platform/ScriptedUi.h"
+
+namespace kova::platform {
+
+ScriptedUi::ScriptedUi() { setUi(this); }
+
+ScriptedUi::~ScriptedUi() { setUi(nullptr); }
+
+void ScriptedUi::answerInput(const QString& text) { inputAnswers_.push_back({true, text}); }
+void ScriptedUi::cancelInput() { inputAnswers_.push_back({false, {}}); }
+void ScriptedUi::answerFile(const QString& path) { fileAnswers_.push_back({true, path}); }
+void ScriptedUi::cancelFile() { fileAnswers_.push_back({false, {}}); }
+
+QStringList ScriptedUi::shownTexts() const {
+  QStringList texts;
+  for (const Event& e : events_)
+    if (e.kind == Kind::Message || e.kind == Kind::Error) texts << e.text;
+  return texts;
+}
+
+QStringList ScriptedUi::trace() const {
+  QStringList lines;
+  for (const Event& e : events_) {
+    switch (e.kind) {
+      case Kind::Message: lines << QStringLiteral("message:") + e.text; break;
+      case Kind::Error: lines << QStringLiteral("error:") + e.text; break;
+      case Kind::Input: lines << QStringLiteral("input:") + e.text; break;
+      case Kind::Beep: lines << QStringLiteral("beep"); break;
+      case Kind::FileDialog: lines << QStringLiteral("file:") + e.caption; break;
+    }
+  }
+  return lines;
+}
+
+void ScriptedUi::clear() {
+  events_.clear();
+  inputAnswers_.clear();
+  fileAnswers_.clear();
+  unanswered_ = 0;
+}
+
+void ScriptedUi::messageBox(const QString& caption, const QString& text) {
+  events_.push_back({Kind::Message, caption, text});
+}
+
+void ScriptedUi::errorBox(const QString& caption, const QString& text) {
+  events_.push_back({Kind::Error, caption, text});
+}
+
+std::optional<QString> ScriptedUi::inputBox(const QString& caption, const QString& prompt,
+                                            const QString& defaultText, int maxLength) {
+  events_.push_back({Kind::Input, caption, prompt});
+  lastInputDefault_ = defaultText;
+  lastInputMaxLength_ = maxLength;
+  if (inputAnswers_.empty()) {
+    ++unanswered_;
+    return std::nullopt;
+  }
+  const Answer answer = inputAnswers_.front();
+  inputAnswers_.pop_front();
+  if (!answer.confirmed) return std::nullopt;
+  // The real box's edit field takes no more than maxLength characters.
+  return answer.text.left(maxLength);
+}
+
+void ScriptedUi::beep() { events_.push_back({Kind::Beep, {}, {}}); }
+
+std::optional<QString> ScriptedUi::openFileDialog(const FileDialogOptions& options) {
+  events_.push_back({Kind::FileDialog, options.title, options.initialFileName});
+  lastFileOptions_ = options;
+  if (fileAnswers_.empty()) {
+    ++unanswered_;
+    return std::nullopt;
+  }
+  const Answer answer = fileAnswers_.front();
+  fileAnswers_.pop_front();
+  if (!answer.confirmed) return std::nullopt;
+  return answer.text;
+}
+
+}  // namespace kova::platform
