@@ -1,0 +1,48 @@
+// A file descriptor with whole-buffer reads and writes.  Every failure raises IoError naming the
+// file and the system's reason.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace px {
+
+class File {
+ public:
+  enum class Mode { Read, ReadWrite, Create };  // Create truncates or makes the file
+
+  File() = default;
+  File(const std::string& path, Mode mode);
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& path() const { return path_; }
+  void close();
+
+  // Reads exactly n bytes at offset; fewer available is an error.
+  void readAt(uint64_t offset, void* buf, size_t n) const;
+  // Reads up to n bytes at offset; returns how many.
+  size_t readSomeAt(uint64_t offset, void* buf, size_t n) const;
+  void writeAt(uint64_t offset, const void* buf, size_t n);
+  uint64_t size() const;
+  void truncate(uint64_t size);
+  void sync();  // data and size on disk
+
+  // Takes an advisory lock without waiting; false when another process holds a conflicting one.
+  bool tryLock(bool exclusive);
+
+  static bool exists(const std::string& path);
+  static void remove(const std::string& path);  // missing is fine
+  static void syncDirectoryOf(const std::string& path);
+
+ private:
+  [[noreturn]] void fail(const char* what) const;
+  int fd_ = -1;
+  std::string path_;
+};
+
+}  // namespace px

@@ -1,0 +1,683 @@
+#include "paradox/table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "paradox/block_store.h"
+#include "paradox/file.h"
+#include "paradox/header.h"
+#include "paradox/journal.h"
+#include "paradox/memo_file.h"
+#include "paradox/record_codec.h"
+
+namespace px {
+namespace {
+
+uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t get32(const uint8_t* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24); }
+void put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool isBlobType(FieldType t) {
+  return t == FieldType::Memo || t == FieldType::Blob || t == FieldType::FormattedMemo || t == FieldType::Ole ||
+         t == FieldType::Graphic;
+}
+
+bool isWritableType(FieldType t) {
+  switch (t) {
+    case FieldType::Alpha:
+    case FieldType::Date:
+    case FieldType::Logical:
+    case FieldType::Money:
+    case FieldType::Number:
+    case FieldType::Short:
+    case FieldType::Long:
+    case FieldType::Memo: return true;
+    default: return false;
+  }
+}
+
+std::string memoPathFor(const std::string& path) {
+  auto slash = path.rfind('/');
+  auto dot = path.rfind('.');
+  std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? path.substr(0, dot) : path;
+  if (!File::exists(base + ".MB") && File::exists(base + ".mb")) return base + ".mb";
+  return base + ".MB";
+}
+
+std::string baseName(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr size_t kBlockHead = 6;
+
+}  // namespace
+
+class Table::Impl {
+ public:
+  Impl(std::string path, bool writeMode)
+      : path_(std::move(path)), journal_(path_ + "-journal"), writeMode_(writeMode) {}
+
+  // ---- opening --------------------------------------------------------------------------------
+
+  void open() {
+    file_ = File(path_, writeMode_ ? File::Mode::ReadWrite : File::Mode::Read);
+    if (!file_.tryLock(writeMode_)) throw LockedError("Table " + path_ + " is in use by another program");
+    memoPath_ = memoPathFor(path_);
+    if (File::exists(journal_.path())) {
+      if (!writeMode_)
+        throw Error("Table " + path_ + " has an unfinished change; open it for writing to recover it");
+      Journal::recover(journal_.path(), file_, memoPath_);
+    }
+    load();
+  }
+
+  void createFile(const std::vector<FieldDef>& fields, const CreateOptions& options) {
+    h_ = TableHeader::build(baseName(path_), fields, options.formatVersion, options.codePage, options.blockSizeKB);
+    memoPath_ = memoPathFor(path_);
+    // The new file is written under a temporary name and renamed into place once complete.
+    std::string temp = path_ + ".new";
+    {
+      File out(temp, File::Mode::Create);
+      out.writeAt(0, h_.raw.data(), h_.raw.size());
+      out.sync();
+    }
+    if (std::rename(temp.c_str(), path_.c_str()) != 0) {
+      File::remove(temp);
+      throw IoError("Cannot create " + path_ + ": " + std::strerror(errno));
+    }
+    File::remove(memoPath_);
+    File::remove(journal_.path());
+    File::syncDirectoryOf(path_);
+    open();
+  }
+
+  void load() {
+    const uint64_t size = file_.size();
+    h_ = TableHeader::read(file_, size);
+    buildIndex();
+    blocks_ = std::make_unique<BlockStore>(file_, journal_, Journal::kTableFile, h_.headerSize, h_.blockSize);
+    hasBlobs_ = false;
+    for (auto& f : h_.fields) hasBlobs_ = hasBlobs_ || isBlobType(f.type);
+    memo_ = hasBlobs_ ? std::make_unique<MemoFile>(memoPath_, journal_) : nullptr;
+    readOnlyReason_.clear();
+    if (!writeMode_) {
+      readOnlyReason_ = "it was opened read-only";
+    } else if (h_.encrypted()) {
+      readOnlyReason_ = "it is encrypted";
+    } else if (h_.fileType == 0) {
+      readOnlyReason_ = "it is a keyed table";
+    } else if (!h_.codePageKnown) {
+      readOnlyReason_ = "its code page " + std::to_string(h_.codePageNumber) + " is not supported";
+    } else {
+      for (auto& f : h_.fields)
+        if (!isWritableType(f.type)) {
+          readOnlyReason_ = "its field '" + f.name + "' is of type " + fieldTypeLetter(f.type) +
+                            ", which this program cannot write";
+          break;
+        }
+    }
+    broken_.clear();
+  }
+
+  void corrupt(const std::string& what) const {
+    throw CorruptError(path_ + " is not a readable Paradox table: " + what);
+  }
+
+  // Walks the block list from the first block, reading only the block headers, and records each
+  // block's record count.  Rejects cycles, dangling links and counts that disagree.
+  void buildIndex() {
+    chain_.clear();
+    counts_.clear();
+    free_.clear();
+    const uint32_t perBlock = h_.recordsPerBlock();
+    std::vector<bool> seen(size_t{h_.fileBlocks} + 1, false);
+    uint64_t total = 0;
+    uint16_t prev = 0;
+    uint16_t n = h_.firstBlock;
+    uint8_t head[kBlockHead];
+    while (n != 0) {
+      if (n > h_.fileBlocks) corrupt("a block link points past the end of the file");
+      if (seen[n]) corrupt("the block list runs in a circle");
+      seen[n] = true;
+      file_.readAt(h_.headerSize + uint64_t{n - 1u} * h_.blockSize, head, kBlockHead);
+      const uint16_t next = get16(head);
+      const uint16_t back = get16(head + 2);
+      const int16_t addSize = static_cast<int16_t>(get16(head + 4));
+      if (back != prev) corrupt("block " + std::to_string(n) + " does not link back to block " + std::to_string(prev));
+      uint32_t count;
+      if (addSize < 0) {
+        count = 0;
+      } else {
+        if (addSize % h_.recordSize != 0) corrupt("block " + std::to_string(n) + " has an invalid record count");
+        count = addSize / h_.recordSize + 1u;
+        if (count > perBlock) corrupt("block " + std::to_string(n) + " holds more records than fit");
+      }
+      chain_.push_back(n);
+      counts_.push_back(static_cast<uint16_t>(count));
+      total += count;
+      prev = n;
+      n = next;
+    }
+    if (prev != h_.lastBlock) corrupt("the block list does not end at the last block");
+    if (total != h_.recordCount)
+      corrupt("the header counts " + std::to_string(h_.recordCount) + " records but the blocks hold " + std::to_string(total));
+    for (uint32_t b = 1; b <= h_.fileBlocks; ++b)
+      if (!seen[b]) free_.insert(static_cast<uint16_t>(b));
+    prefix_.assign(chain_.size() + 1, 0);
+    prefixValid_ = 0;
+  }
+
+  // ---- positions ------------------------------------------------------------------------------
+
+  void invalidateFrom(size_t ci) { prefixValid_ = std::min(prefixValid_, ci); }
+
+  void locate(uint32_t seq, size_t& ci, uint32_t& slot) const {
+    if (prefix_.size() != chain_.size() + 1) {
+      prefix_.resize(chain_.size() + 1);
+      prefixValid_ = std::min(prefixValid_, chain_.size());
+    }
+    for (size_t i = prefixValid_; i < chain_.size(); ++i) prefix_[i + 1] = prefix_[i] + counts_[i];
+    prefixValid_ = chain_.size();
+    auto it = std::upper_bound(prefix_.begin(), prefix_.end(), seq - 1);
+    ci = static_cast<size_t>(it - prefix_.begin()) - 1;
+    slot = seq - 1 - prefix_[ci];
+  }
+
+  void checkUsable() const {
+    if (!broken_.empty()) throw Error("Table " + path_ + " must be reopened: " + broken_);
+  }
+
+  void checkSeq(uint32_t seq, uint32_t limit) const {
+    if (seq < 1 || seq > limit)
+      throw Error("Record " + std::to_string(seq) + " does not exist in " + path_ + " (it holds " +
+                  std::to_string(h_.recordCount) + " records)");
+  }
+
+  // ---- reading --------------------------------------------------------------------------------
+
+  Record read(uint32_t seq) {
+    checkUsable();
+    checkSeq(seq, h_.recordCount);
+    if (h_.encrypted()) throw Error("Table " + path_ + " is encrypted and cannot be read");
+    blocks_->trim();
+    if (memo_) memo_->trim();
+    size_t ci;
+    uint32_t slot;
+    locate(seq, ci, slot);
+    const uint8_t* rec = blocks_->read(chain_[ci] - 1u) + kBlockHead + size_t{slot} * h_.recordSize;
+    std::vector<uint8_t> copy;
+    if (memo_) {
+      // Reading a memo may load other blocks; keep the record itself apart from the cache.
+      copy.assign(rec, rec + h_.recordSize);
+      rec = copy.data();
+    }
+    Record out;
+    out.reserve(h_.fields.size());
+    for (size_t i = 0; i < h_.fields.size(); ++i) {
+      const FieldDef& f = h_.fields[i];
+      const uint8_t* p = rec + h_.offsets[i];
+      if (isBlobType(f.type))
+        out.push_back(readBlob(f, p, h_.widths[i]));
+      else
+        out.push_back(decodeField(f.type, f.size, p, h_.widths[i], *h_.codePage));
+    }
+    return out;
+  }
+
+  Value readBlob(const FieldDef& f, const uint8_t* p, uint32_t width) {
+    if (allZero(p, width)) return Value();
+    const uint8_t* tail = p + width - 10;
+    const uint32_t offset = get32(tail);
+    const uint32_t length = get32(tail + 4);
+    std::string bytes;
+    if (offset == 0) {
+      if (length > width - 10) corrupt("a memo in field '" + f.name + "' is longer than its record space");
+      bytes.assign(reinterpret_cast<const char*>(p), length);
+    } else {
+      bytes = memo_->read(offset, length);
+    }
+    if (f.type == FieldType::Memo) {
+      std::string text;
+      h_.codePage->decode(bytes.data(), bytes.size(), text);
+      return Value::text(std::move(text));
+    }
+    return Value::bytes(std::move(bytes));
+  }
+
+  // ---- preparing records ----------------------------------------------------------------------
+
+  struct Prepared {
+    std::vector<uint8_t> bytes;
+    std::vector<std::pair<size_t, std::string>> memos;  // field index, text in the code page
+  };
+
+  Prepared prepare(const Record& record) const {
+    if (record.size() != h_.fields.size())
+      throw ValueError("A record of " + path_ + " needs " + std::to_string(h_.fields.size()) + " values, not " +
+                       std::to_string(record.size()));
+    Prepared p;
+    p.bytes.assign(h_.recordSize, 0);
+    for (size_t i = 0; i < h_.fields.size(); ++i) {
+      const FieldDef& f = h_.fields[i];
+      if (isBlobType(f.type)) {
+        if (!record[i].isNull()) p.memos.emplace_back(i, encodeMemoText(f, record[i], *h_.codePage));
+      } else {
+        encodeField(f, record[i], p.bytes.data() + h_.offsets[i], h_.widths[i], *h_.codePage);
+      }
+    }
+    return p;
+  }
+
+  // Stores the memo texts (leader in the record, the rest in the memo file).
+  void storeMemos(Prepared& p) {
+    for (auto& [i, text] : p.memos) {
+      uint8_t* field = p.bytes.data() + h_.offsets[i];
+      const uint32_t leader = h_.widths[i] - 10;
+      std::memcpy(field, text.data(), std::min<size_t>(leader, text.size()));
+      uint32_t offset = 0;
+      if (text.size() > leader) offset = memo_->write(text, 1);
+      put32(field + leader, offset);
+      put32(field + leader + 4, static_cast<uint32_t>(text.size()));
+      put16(field + leader + 8, 1);  // an empty text thus differs from an empty field
+    }
+  }
+
+  void releaseMemos(const uint8_t* rec) {
+    if (!memo_) return;
+    for (size_t i = 0; i < h_.fields.size(); ++i) {
+      if (!isBlobType(h_.fields[i].type)) continue;
+      const uint8_t* tail = rec + h_.offsets[i] + h_.widths[i] - 10;
+      if (get32(tail) != 0) memo_->release(get32(tail), get32(tail + 4));
+    }
+  }
+
+  // ---- transactions ---------------------------------------------------------------------------
+
+  void requireWritable() const {
+    checkUsable();
+    if (!readOnlyReason_.empty()) throw ReadOnlyError("Table " + path_ + " cannot be changed: " + readOnlyReason_);
+  }
+
+  void beginTxn() {
+    journal_.begin(file_.size(), memo_ ? memo_->sizeForJournal() : Journal::kNoFile);
+    blocks_->beginTransaction(h_.fileBlocks);
+    if (memo_) memo_->beginTransaction();
+    headerSaved_ = false;
+    changed_ = false;
+    txnFileBlocks_ = h_.fileBlocks;
+  }
+
+  void touchHeader() {
+    changed_ = true;
+    if (headerSaved_) return;
+    journal_.save(Journal::kTableFile, 0, h_.raw.data(), static_cast<uint32_t>(h_.raw.size()));
+    headerSaved_ = true;
+  }
+
+  void commitTxn() {
+    if (!changed_ && !blocks_->hasChanges()) {
+      journal_.finish();
+      return;
+    }
+    blocks_->flush();
+    if (memo_) memo_->flush();
+    journal_.sync();
+    if (headerSaved_) {
+      h_.storeCounters();
+      file_.writeAt(0, h_.raw.data(), h_.raw.size());
+    }
+    const uint64_t used = h_.headerSize + uint64_t{h_.fileBlocks} * h_.blockSize;
+    if (h_.fileBlocks < txnFileBlocks_ && file_.size() > used) file_.truncate(used);
+    file_.sync();
+    if (memo_) memo_->sync();
+    journal_.finish();
+  }
+
+  // Undoes the transaction on disk from the journal and reloads the table's state.
+  void rollbackTxn() {
+    blocks_->discard();
+    if (memo_) memo_->discard();
+    journal_.abandon();
+    try {
+      Journal::recover(journal_.path(), file_, memoPath_);
+      load();
+    } catch (const std::exception& e) {
+      broken_ = e.what();
+    }
+  }
+
+  // Runs one change: on its own as a transaction, or as part of the open batch.  Everything that
+  // can refuse the change (values, space) is checked before the first byte is changed, so a
+  // failure inside `change` is an I/O failure, after which the change (or the batch) is undone.
+  template <class F>
+  void run(F&& change) {
+    if (!batch_) beginTxn();
+    try {
+      change();
+      if (!batch_) commitTxn();
+    } catch (...) {
+      rollbackTxn();
+      batch_ = false;
+      throw;
+    }
+  }
+
+  // ---- block helpers --------------------------------------------------------------------------
+
+  uint8_t* blockForWrite(uint16_t n, bool fresh = false) { return blocks_->modify(n - 1u, fresh); }
+
+  void setCount(uint8_t* block, uint32_t count) {
+    int16_t addSize = count ? static_cast<int16_t>((count - 1) * h_.recordSize) : static_cast<int16_t>(-h_.recordSize);
+    put16(block + 4, static_cast<uint16_t>(addSize));
+  }
+
+  void requireRoomForBlock() const {
+    if (free_.empty() && h_.fileBlocks >= 0xFFFF)
+      throw Error("Table " + path_ + " is full: it holds the largest number of blocks a table can have");
+  }
+
+  uint16_t allocateBlock() {
+    uint16_t n;
+    if (!free_.empty()) {
+      n = *free_.begin();
+      free_.erase(free_.begin());
+    } else {
+      n = ++h_.fileBlocks;
+    }
+    blockForWrite(n, true);
+    return n;
+  }
+
+  // Links a new block n into the list after position ci (ci = -1: at the front).
+  void linkAfter(std::ptrdiff_t ci, uint16_t n) {
+    const uint16_t prev = ci >= 0 ? chain_[ci] : 0;
+    const uint16_t next = static_cast<size_t>(ci + 1) < chain_.size() ? chain_[ci + 1] : 0;
+    uint8_t* nb = blockForWrite(n);
+    put16(nb, next);
+    put16(nb + 2, prev);
+    if (prev) put16(blockForWrite(prev), n); else h_.firstBlock = n;
+    if (next) put16(blockForWrite(next) + 2, n); else h_.lastBlock = n;
+    chain_.insert(chain_.begin() + (ci + 1), n);
+    counts_.insert(counts_.begin() + (ci + 1), 0);
+    invalidateFrom(static_cast<size_t>(ci + 1));
+  }
+
+  void unlink(size_t ci) {
+    const uint16_t n = chain_[ci];
+    const uint16_t prev = ci > 0 ? chain_[ci - 1] : 0;
+    const uint16_t next = ci + 1 < chain_.size() ? chain_[ci + 1] : 0;
+    if (prev) put16(blockForWrite(prev), next); else h_.firstBlock = next;
+    if (next) put16(blockForWrite(next) + 2, prev); else h_.lastBlock = prev;
+    chain_.erase(chain_.begin() + ci);
+    counts_.erase(counts_.begin() + ci);
+    invalidateFrom(ci);
+    free_.insert(n);
+    compact();
+  }
+
+  // Keeps the file free of unused blocks: the last block of the file moves into a free place and
+  // the file shrinks, so that every block in the file is in the list.
+  void compact() {
+    while (!free_.empty()) {
+      const uint16_t last = h_.fileBlocks;
+      if (free_.count(last)) {
+        blocks_->preserve(last - 1u);
+        free_.erase(last);
+        --h_.fileBlocks;
+        continue;
+      }
+      const uint16_t to = *free_.begin();
+      std::vector<uint8_t> content(blocks_->read(last - 1u), blocks_->read(last - 1u) + h_.blockSize);
+      std::memcpy(blockForWrite(to, true), content.data(), h_.blockSize);
+      const uint16_t next = get16(content.data());
+      const uint16_t prev = get16(content.data() + 2);
+      if (prev) put16(blockForWrite(prev), to); else h_.firstBlock = to;
+      if (next) put16(blockForWrite(next) + 2, to); else h_.lastBlock = to;
+      *std::find(chain_.begin(), chain_.end(), last) = to;
+      blocks_->preserve(last - 1u);
+      free_.erase(to);
+      --h_.fileBlocks;
+    }
+  }
+
+  // ---- changes --------------------------------------------------------------------------------
+
+  void append(const Record& record) {
+    requireWritable();
+    Prepared p = prepare(record);
+    const bool needBlock = chain_.empty() || counts_.back() == h_.recordsPerBlock();
+    if (needBlock) requireRoomForBlock();
+    blocks_->trim();
+    if (memo_) memo_->trim();
+    run([&] {
+      touchHeader();
+      storeMemos(p);
+      if (needBlock) linkAfter(static_cast<std::ptrdiff_t>(chain_.size()) - 1, allocateBlock());
+      const size_t ci = chain_.size() - 1;
+      uint8_t* b = blockForWrite(chain_[ci]);
+      std::memcpy(b + kBlockHead + size_t{counts_[ci]} * h_.recordSize, p.bytes.data(), h_.recordSize);
+      setCount(b, ++counts_[ci]);
+      invalidateFrom(ci);
+      ++h_.recordCount;
+    });
+  }
+
+  void insert(uint32_t seq, const Record& record) {
+    requireWritable();
+    checkSeq(seq, h_.recordCount + 1);
+    if (seq == h_.recordCount + 1) return append(record);
+    Prepared p = prepare(record);
+    size_t ci;
+    uint32_t slot;
+    locate(seq, ci, slot);
+    const uint32_t perBlock = h_.recordsPerBlock();
+    const bool split = counts_[ci] == perBlock;
+    if (split) requireRoomForBlock();
+    blocks_->trim();
+    if (memo_) memo_->trim();
+    run([&] {
+      touchHeader();
+      storeMemos(p);
+      if (split) {
+        // Move the upper half of the full block into a new block after it.
+        const uint16_t n = allocateBlock();
+        linkAfter(static_cast<std::ptrdiff_t>(ci), n);
+        const uint32_t keep = perBlock / 2, moved = perBlock - keep;
+        std::vector<uint8_t> upper(moved * size_t{h_.recordSize});
+        std::memcpy(upper.data(), blockForWrite(chain_[ci]) + kBlockHead + size_t{keep} * h_.recordSize, upper.size());
+        uint8_t* nb = blockForWrite(n);
+        std::memcpy(nb + kBlockHead, upper.data(), upper.size());
+        setCount(nb, moved);
+        counts_[ci + 1] = static_cast<uint16_t>(moved);
+        setCount(blockForWrite(chain_[ci]), keep);
+        counts_[ci] = static_cast<uint16_t>(keep);
+        invalidateFrom(ci);
+        if (slot > keep) {
+          ++ci;
+          slot -= keep;
+        }
+      }
+      uint8_t* b = blockForWrite(chain_[ci]);
+      uint8_t* at = b + kBlockHead + size_t{slot} * h_.recordSize;
+      std::memmove(at + h_.recordSize, at, static_cast<size_t>(counts_[ci] - slot) * h_.recordSize);
+      std::memcpy(at, p.bytes.data(), h_.recordSize);
+      setCount(b, ++counts_[ci]);
+      invalidateFrom(ci);
+      ++h_.recordCount;
+    });
+  }
+
+  void update(uint32_t seq, const Record& record) {
+    requireWritable();
+    checkSeq(seq, h_.recordCount);
+    Prepared p = prepare(record);
+    blocks_->trim();
+    if (memo_) memo_->trim();
+    size_t ci;
+    uint32_t slot;
+    locate(seq, ci, slot);
+    run([&] {
+      if (memo_) {
+        std::vector<uint8_t> old(h_.recordSize);
+        std::memcpy(old.data(), blocks_->read(chain_[ci] - 1u) + kBlockHead + size_t{slot} * h_.recordSize, old.size());
+        releaseMemos(old.data());
+        storeMemos(p);
+      }
+      uint8_t* b = blockForWrite(chain_[ci]);
+      std::memcpy(b + kBlockHead + size_t{slot} * h_.recordSize, p.bytes.data(), h_.recordSize);
+    });
+  }
+
+  void remove(uint32_t seq) {
+    requireWritable();
+    checkSeq(seq, h_.recordCount);
+    blocks_->trim();
+    if (memo_) memo_->trim();
+    size_t ci;
+    uint32_t slot;
+    locate(seq, ci, slot);
+    run([&] {
+      touchHeader();
+      if (memo_) {
+        std::vector<uint8_t> old(h_.recordSize);
+        std::memcpy(old.data(), blocks_->read(chain_[ci] - 1u) + kBlockHead + size_t{slot} * h_.recordSize, old.size());
+        releaseMemos(old.data());
+      }
+      uint8_t* b = blockForWrite(chain_[ci]);
+      uint8_t* at = b + kBlockHead + size_t{slot} * h_.recordSize;
+      std::memmove(at, at + h_.recordSize, static_cast<size_t>(counts_[ci] - slot - 1) * h_.recordSize);
+      std::memset(b + kBlockHead + static_cast<size_t>(counts_[ci] - 1) * h_.recordSize, 0, h_.recordSize);
+      --h_.recordCount;
+      if (--counts_[ci] == 0) {
+        unlink(ci);
+      } else {
+        setCount(b, counts_[ci]);
+        invalidateFrom(ci);
+      }
+    });
+  }
+
+  void beginBatch() {
+    requireWritable();
+    if (batch_) throw Error("A batch of changes to " + path_ + " is already open");
+    beginTxn();
+    batch_ = true;
+  }
+
+  void commit() {
+    checkUsable();
+    if (!batch_) throw Error("No batch of changes to " + path_ + " is open");
+    batch_ = false;
+    try {
+      commitTxn();
+    } catch (...) {
+      rollbackTxn();
+      throw;
+    }
+  }
+
+  void rollback() {
+    checkUsable();
+    if (!batch_) throw Error("No batch of changes to " + path_ + " is open");
+    batch_ = false;
+    rollbackTxn();
+    checkUsable();
+  }
+
+  void close() noexcept {
+    if (batch_) {
+      batch_ = false;
+      try {
+        rollbackTxn();
+      } catch (...) {
+      }
+    }
+  }
+
+  std::string path_;
+  std::string memoPath_;
+  File file_;
+  Journal journal_;
+  bool writeMode_;
+  std::string readOnlyReason_;
+  std::string broken_;
+  TableHeader h_;
+  std::unique_ptr<BlockStore> blocks_;
+  std::unique_ptr<MemoFile> memo_;
+  bool hasBlobs_ = false;
+  std::vector<uint16_t> chain_;
+  std::vector<uint16_t> counts_;
+  mutable std::vector<uint32_t> prefix_;
+  mutable size_t prefixValid_ = 0;
+  std::set<uint16_t> free_;
+  bool batch_ = false;
+  bool headerSaved_ = false;
+  bool changed_ = false;
+  uint16_t txnFileBlocks_ = 0;
+};
+
+// ---- Table ------------------------------------------------------------------------------------
+
+Table::Table(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Table::~Table() {
+  if (impl_) impl_->close();
+}
+
+std::unique_ptr<Table> Table::open(const std::string& path, OpenMode mode) {
+  auto impl = std::make_unique<Impl>(path, mode == OpenMode::ReadWrite);
+  impl->open();
+  return std::unique_ptr<Table>(new Table(std::move(impl)));
+}
+
+std::unique_ptr<Table> Table::create(const std::string& path, const std::vector<FieldDef>& fields,
+                                     const CreateOptions& options) {
+  auto impl = std::make_unique<Impl>(path, true);
+  impl->createFile(fields, options);
+  return std::unique_ptr<Table>(new Table(std::move(impl)));
+}
+
+const std::string& Table::path() const { return impl_->path_; }
+const std::vector<FieldDef>& Table::fields() const { return impl_->h_.fields; }
+
+int Table::fieldIndex(std::string_view name) const {
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  const auto& fields = impl_->h_.fields;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const std::string& f = fields[i].name;
+    if (f.size() == name.size() &&
+        std::equal(f.begin(), f.end(), name.begin(), [&](char a, char b) { return lower(a) == lower(b); }))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+uint32_t Table::recordCount() const { return impl_->h_.recordCount; }
+bool Table::isWritable() const { return impl_->readOnlyReason_.empty() && impl_->broken_.empty(); }
+const std::string& Table::readOnlyReason() const {
+  return impl_->broken_.empty() ? impl_->readOnlyReason_ : impl_->broken_;
+}
+int Table::fileVersionByte() const { return impl_->h_.versionByte; }
+int Table::codePage() const { return impl_->h_.codePageNumber; }
+int Table::blockSize() const { return static_cast<int>(impl_->h_.blockSize); }
+bool Table::isKeyed() const { return impl_->h_.fileType == 0; }
+
+Record Table::read(uint32_t seq) const { return impl_->read(seq); }
+void Table::append(const Record& record) { impl_->append(record); }
+void Table::insert(uint32_t seq, const Record& record) { impl_->insert(seq, record); }
+void Table::update(uint32_t seq, const Record& record) { impl_->update(seq, record); }
+void Table::remove(uint32_t seq) { impl_->remove(seq); }
+void Table::beginBatch() { impl_->beginBatch(); }
+void Table::commit() { impl_->commit(); }
+void Table::rollback() { impl_->rollback(); }
+bool Table::inBatch() const { return impl_->batch_; }
+void Table::validate(const Record& record) const { impl_->prepare(record); }
+
+}  // namespace px

@@ -1,0 +1,320 @@
+// Round trips, positional changes across block boundaries, memos, batches, locks and the
+// refusals of the table engine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+
+#include "../support/temp_dir.h"
+#include "fixtures.h"
+#include "paradox/table.h"
+
+using namespace px;
+using kova::test::TempDir;
+
+namespace {
+
+std::vector<FieldDef> allWritableFields() {
+  return {{"Name", FieldType::Alpha, 20},  {"When", FieldType::Date, 4},   {"Flag", FieldType::Logical, 1},
+          {"Amount", FieldType::Money, 8}, {"Ratio", FieldType::Number, 8}, {"Small", FieldType::Short, 2},
+          {"Big", FieldType::Long, 4},     {"Notes", FieldType::Memo, 20}};
+}
+
+void expectSameRecord(const Record& a, const Record& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(a[i] == b[i]) << "field " << i << ": " << a[i].debugString() << " vs " << b[i].debugString();
+}
+
+std::vector<Record> readAll(const Table& t) {
+  std::vector<Record> out;
+  for (uint32_t i = 1; i <= t.recordCount(); ++i) out.push_back(t.read(i));
+  return out;
+}
+
+}  // namespace
+
+TEST(TableRoundTrip, EveryWritableTypeKeepsItsExactValue) {
+  TempDir dir;
+  const double nastyDoubles[] = {0.0, -0.0, 1000.0, -1000.0, 1.0 / 3.0, 5e-324, -std::numeric_limits<double>::max(),
+                                 std::numeric_limits<double>::infinity(), 10.096153846156085};
+  std::vector<Record> written;
+  {
+    auto t = Table::create(dir.file("all.db"), allWritableFields());
+    for (double d : nastyDoubles) {
+      Record r = {Value::text("Zürich café"), Value::date(2024, 1, 15), Value::logical(d < 0), Value::number(d),
+                  Value::number(-d), Value::integer(-32767), Value::integer(2147483647), Value::text("")};
+      t->append(r);
+      written.push_back(r);
+    }
+    Record empty(8);
+    t->append(empty);
+    written.push_back(empty);
+  }
+  auto t = Table::open(dir.file("all.db"), OpenMode::ReadOnly);
+  ASSERT_EQ(t->recordCount(), written.size());
+  for (size_t i = 0; i < written.size(); ++i) expectSameRecord(t->read(static_cast<uint32_t>(i + 1)), written[i]);
+  // Empty is distinct from 0, false and the empty memo text.
+  Record last = t->read(t->recordCount());
+  for (auto& v : last) EXPECT_TRUE(v.isNull());
+  EXPECT_EQ(t->read(1)[7].kind(), Value::Kind::Text);
+  EXPECT_TRUE(std::signbit(t->read(2)[3].asNumber()));
+}
+
+TEST(TableRoundTrip, DatesAndNumbersUseTheDocumentedBytes) {
+  TempDir dir;
+  {
+    auto t = Table::create(dir.file("b.db"), {{"D", FieldType::Date, 4}, {"N", FieldType::Number, 8}});
+    t->append({Value::date(2024, 1, 15), Value::number(1000.0)});
+    t->append({Value(), Value::number(-0.0)});
+  }
+  std::ifstream in(dir.file("b.db"), std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+  const size_t block = 0x800 + 6;  // header size, then the first block's head
+  const std::vector<unsigned char> first = {0x80, 0x0B, 0x46, 0x54, 0xC0, 0x8F, 0x40, 0, 0, 0, 0, 0};
+  ASSERT_GE(bytes.size(), block + 24);
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), bytes.begin() + block));
+  const std::vector<unsigned char> second = {0, 0, 0, 0, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_TRUE(std::equal(second.begin(), second.end(), bytes.begin() + block + 12));
+}
+
+TEST(TableRoundTrip, ValuesTheFieldCannotHoldAreRefusedAndNothingChanges) {
+  TempDir dir;
+  auto t = Table::create(dir.file("v.db"), allWritableFields(), {.codePage = 437});
+  Record ok = {Value::text("ok"), Value(), Value(), Value(), Value(), Value(), Value(), Value()};
+  t->append(ok);
+  struct Case {
+    size_t field;
+    Value value;
+    const char* expected;
+  } cases[] = {
+      {0, Value::text(std::string(21, 'x')), "at most 20"},
+      {0, Value::text("price in €"), "'€' cannot be stored in code page 437"},
+      {0, Value::text(std::string("bad \xC3", 5)), "not valid UTF-8"},
+      {0, Value::number(1), "holds text"},
+      {3, Value::number(std::nan("")), "NaN"},
+      {5, Value::integer(40000), "out of range"},
+      {7, Value::text("漢字"), "cannot be stored"},
+  };
+  for (auto& c : cases) {
+    Record r = ok;
+    r[c.field] = c.value;
+    try {
+      t->append(r);
+      ADD_FAILURE() << "accepted " << c.value.debugString();
+    } catch (const ValueError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(t->recordCount(), 1u);
+  EXPECT_THROW(t->append(Record(3)), ValueError);
+}
+
+TEST(TableRoundTrip, CodePagesConvertText) {
+  for (int cp : {437, 850, 1252}) {
+    TempDir dir;
+    const std::string text = "Müller ñ é Å ß";
+    {
+      auto t = Table::create(dir.file("cp.db"), {{"Name", FieldType::Alpha, 30}}, {.codePage = cp});
+      t->append({Value::text(text)});
+    }
+    auto t = Table::open(dir.file("cp.db"));
+    EXPECT_EQ(t->codePage(), cp);
+    EXPECT_EQ(t->read(1)[0].asText(), text) << "code page " << cp;
+  }
+}
+
+// Applies the same random changes to a table and to a vector and compares them, with small blocks
+// so that the changes cross many block boundaries, then reopens the file and compares again.
+TEST(TablePositions, RandomChangesMatchAModel) {
+  TempDir dir;
+  const std::string path = dir.file("model.db");
+  std::vector<Record> model;
+  std::mt19937 rng(7);
+  {
+    auto t = Table::create(path, kova::test::fundFields(), {.blockSizeKB = 1});
+    ASSERT_EQ(t->blockSize(), 1024);  // 6 records a block
+    uint32_t next = 0;
+    for (int step = 0; step < 3000; ++step) {
+      int op = static_cast<int>(rng() % 10);
+      uint32_t n = static_cast<uint32_t>(model.size());
+      if (op < 4 || n == 0) {
+        model.push_back(kova::test::fundRecord(next));
+        t->append(model.back());
+      } else if (op < 7) {
+        uint32_t at = 1 + rng() % (n + 1);
+        model.insert(model.begin() + (at - 1), kova::test::fundRecord(next));
+        t->insert(at, model[at - 1]);
+      } else if (op < 9) {
+        uint32_t at = 1 + rng() % n;
+        model.erase(model.begin() + (at - 1));
+        t->remove(at);
+      } else {
+        uint32_t at = 1 + rng() % n;
+        model[at - 1] = kova::test::fundRecord(next);
+        t->update(at, model[at - 1]);
+      }
+      ++next;
+      ASSERT_EQ(t->recordCount(), model.size());
+      if (step % 250 == 0) {
+        for (uint32_t i = 1; i <= model.size(); ++i) expectSameRecord(t->read(i), model[i - 1]);
+      }
+    }
+  }
+  auto t = Table::open(path);
+  ASSERT_EQ(t->recordCount(), model.size());
+  for (uint32_t i = 1; i <= model.size(); ++i) expectSameRecord(t->read(i), model[i - 1]);
+  // Deleting everything empties and frees every block: the file shrinks to its header.
+  t->beginBatch();
+  while (t->recordCount() > 0) t->remove(t->recordCount() % 2 ? 1 : t->recordCount());
+  t->commit();
+  t.reset();
+  EXPECT_EQ(std::filesystem::file_size(path), 0x800u);
+  EXPECT_EQ(Table::open(path)->recordCount(), 0u);
+}
+
+TEST(TablePositions, BoundaryInsertsAndDeletes) {
+  TempDir dir;
+  auto t = Table::create(dir.file("b.db"), kova::test::fundFields(), {.blockSizeKB = 1});
+  std::vector<Record> model;
+  for (uint32_t i = 0; i < 12; ++i) {  // exactly two full blocks
+    model.push_back(kova::test::fundRecord(i));
+    t->append(model.back());
+  }
+  auto check = [&] {
+    ASSERT_EQ(t->recordCount(), model.size());
+    for (uint32_t i = 1; i <= model.size(); ++i) expectSameRecord(t->read(i), model[i - 1]);
+  };
+  for (uint32_t at : {1u, 7u, 13u, 6u, 1u}) {
+    model.insert(model.begin() + (at - 1), kova::test::fundRecord(100 + at));
+    t->insert(at, model[at - 1]);
+    check();
+  }
+  for (uint32_t at : {1u, 6u, 7u, 0u}) {
+    if (at == 0) at = static_cast<uint32_t>(model.size());
+    model.erase(model.begin() + (at - 1));
+    t->remove(at);
+    check();
+  }
+  EXPECT_THROW(t->read(0), Error);
+  EXPECT_THROW(t->read(t->recordCount() + 1), Error);
+  EXPECT_THROW(t->insert(t->recordCount() + 2, model[0]), Error);
+}
+
+TEST(TableMemo, TextsOfAllSizesRoundTripAndFreedSpaceIsReused) {
+  TempDir dir;
+  const std::string path = dir.file("memo.ro");
+  std::vector<std::string> texts = {"", "a", std::string(2048, 'b'), std::string(100 * 1024, 'c'), "ten bytes."};
+  texts[3][5000] = '\xC3';  // keep some non-ASCII text inside the large one
+  texts[3].insert(5001, "\xA9");
+  {
+    auto t = Table::create(path, {{"Id", FieldType::Long, 4}, {"Document", FieldType::Memo, 20}});
+    for (size_t i = 0; i < texts.size(); ++i) t->append({Value::integer(static_cast<int64_t>(i)), Value::text(texts[i])});
+  }
+  auto t = Table::open(path);
+  for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(t->read(static_cast<uint32_t>(i + 1))[1].asText(), texts[i]);
+  const std::string mb = dir.file("memo.MB");
+  ASSERT_TRUE(std::filesystem::exists(mb));
+  const auto sizeBefore = std::filesystem::file_size(mb);
+  // Replacing a large memo by another of the same size reuses the freed blocks.
+  t->update(4, {Value::integer(3), Value::text(std::string(100 * 1024, 'd'))});
+  t->remove(3);
+  t->insert(1, {Value::integer(9), Value::text(std::string(1500, 'e'))});
+  EXPECT_EQ(std::filesystem::file_size(mb), sizeBefore);
+  t.reset();
+  t = Table::open(path, OpenMode::ReadOnly);
+  EXPECT_EQ(t->read(1)[1].asText(), std::string(1500, 'e'));
+  EXPECT_EQ(t->read(4)[1].asText(), std::string(100 * 1024, 'd'));
+  EXPECT_EQ(t->read(3)[1].asText(), "a");
+}
+
+TEST(TableBatch, CommitKeepsAndRollbackUndoesEverything) {
+  TempDir dir;
+  const std::string path = dir.file("batch.db");
+  auto t = Table::create(path, kova::test::fundFields());
+  for (uint32_t i = 0; i < 100; ++i) t->append(kova::test::fundRecord(i));
+  auto before = readAll(*t);
+  t->beginBatch();
+  EXPECT_THROW(t->beginBatch(), Error);
+  for (uint32_t i = 1; i <= 100; ++i) t->update(i, kova::test::fundRecord(1000 + i));
+  for (uint32_t i = 0; i < 500; ++i) t->append(kova::test::fundRecord(i));
+  t->remove(1);
+  t->rollback();
+  EXPECT_FALSE(t->inBatch());
+  ASSERT_EQ(t->recordCount(), 100u);
+  EXPECT_EQ(readAll(*t).size(), before.size());
+  for (uint32_t i = 1; i <= 100; ++i) expectSameRecord(t->read(i), before[i - 1]);
+  EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+
+  t->beginBatch();
+  for (uint32_t i = 1; i <= 100; ++i) t->update(i, kova::test::fundRecord(2000 + i));
+  t->commit();
+  t.reset();
+  t = Table::open(path);
+  for (uint32_t i = 1; i <= 100; ++i) expectSameRecord(t->read(i), kova::test::fundRecord(2000 + i));
+  EXPECT_THROW(t->commit(), Error);
+}
+
+TEST(TableBatch, ClosingWithAnOpenBatchDiscardsIt) {
+  TempDir dir;
+  const std::string path = dir.file("drop.db");
+  {
+    auto t = Table::create(path, kova::test::fundFields());
+    t->append(kova::test::fundRecord(1));
+    t->beginBatch();
+    t->append(kova::test::fundRecord(2));
+  }
+  EXPECT_EQ(Table::open(path)->recordCount(), 1u);
+}
+
+TEST(TableLock, WritersExcludeEveryoneAndReadersShare) {
+  TempDir dir;
+  const std::string path = dir.file("lock.db");
+  Table::create(path, kova::test::fundFields()).reset();
+  {
+    auto writer = Table::open(path);
+    EXPECT_THROW(Table::open(path), LockedError);
+    try {
+      Table::open(path, OpenMode::ReadOnly);
+      ADD_FAILURE() << "a reader opened a table held for writing";
+    } catch (const LockedError& e) {
+      EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos);
+    }
+  }
+  auto r1 = Table::open(path, OpenMode::ReadOnly);
+  auto r2 = Table::open(path, OpenMode::ReadOnly);
+  EXPECT_THROW(Table::open(path), LockedError);
+  EXPECT_FALSE(r1->isWritable());
+  EXPECT_THROW(r1->append(kova::test::fundRecord(1)), ReadOnlyError);
+}
+
+TEST(TableFormats, EveryVersionAndBlockSizeRoundTrips) {
+  for (int version : {3, 4, 5, 6, 7}) {
+    for (int kb : {1, 2, 4, 16, 32}) {
+      TempDir dir;
+      const std::string path = dir.file("v.db");
+      {
+        auto t = Table::create(path, kova::test::fundFields(), {.formatVersion = version, .blockSizeKB = kb});
+        t->beginBatch();
+        for (uint32_t i = 0; i < 300; ++i) t->append(kova::test::fundRecord(i));
+        t->commit();
+      }
+      auto t = Table::open(path);
+      ASSERT_EQ(t->recordCount(), 300u) << version << "/" << kb;
+      EXPECT_EQ(t->blockSize(), kb * 1024);
+      expectSameRecord(t->read(300), kova::test::fundRecord(299));
+      expectSameRecord(t->read(1), kova::test::fundRecord(0));
+    }
+  }
+}
+
+TEST(TableFormats, FundTablesGetBlocksOfAtLeastFourKilobytes) {
+  TempDir dir;
+  auto t = Table::create(dir.file("f.fnd"), kova::test::fundFields());
+  EXPECT_GE(t->blockSize(), 4096);
+  EXPECT_EQ(t->fieldIndex("transaction date"), 0);
+  EXPECT_EQ(t->fieldIndex("AVG COST PER SHARE"), 13);
+  EXPECT_EQ(t->fieldIndex("Nope"), -1);
+}
