@@ -1,0 +1,21 @@
+// Errors of the table store.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace kova {
+
+// A refused table store operation; the message says why.
+class DatasetError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Text that a field cannot take (not a number, not a date, not one of the boolean texts).
+class ConvertError : public DatasetError {
+ public:
+  using DatasetError::DatasetError;
+};
+
+}  // namespace kova

@@ -1,0 +1,176 @@
+#include "dataset/field.h"
+
+#include <ctime>
+
+#include "dataset/format.h"
+#include "dataset/table.h"
+
+namespace kova {
+namespace {
+
+const px::Value& nullValue() {
+  static const px::Value v;
+  return v;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+void booleanTexts(const FieldSpec& spec, std::string& trueText, std::string& falseText) {
+  const std::string& dv = spec.displayValues;
+  if (dv.empty()) {
+    trueText = "True";
+    falseText = "False";
+    return;
+  }
+  const size_t semi = dv.find(';');
+  trueText = dv.substr(0, semi);
+  falseText = semi == std::string::npos ? std::string() : dv.substr(semi + 1);
+}
+
+int currentYear() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  return tm.tm_year + 1900;
+}
+
+std::string truncateCharacters(const std::string& text, int count) {
+  int chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (chars == count) return text.substr(0, i);
+      ++chars;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+const px::Value& Field::value() const {
+  if (!table_->active() || column_ < 0) return nullValue();
+  return table_->activeRecord()[static_cast<size_t>(column_)];
+}
+
+bool Field::isNull() const { return value().isNull(); }
+
+double Field::asFloat() const {
+  const px::Value& v = value();
+  switch (v.kind()) {
+    case px::Value::Kind::Null: return 0;
+    case px::Value::Kind::Number: return v.asNumber();
+    case px::Value::Kind::Integer: return static_cast<double>(v.asInteger());
+    default: throw DatasetError("Field '" + name() + "' cannot be read as a number");
+  }
+}
+
+bool Field::asBoolean() const {
+  const px::Value& v = value();
+  if (v.isNull()) return false;
+  if (v.kind() == px::Value::Kind::Logical) return v.asLogical();
+  throw DatasetError("Field '" + name() + "' cannot be read as a boolean");
+}
+
+px::Date Field::asDate() const {
+  const px::Value& v = value();
+  if (v.isNull()) return px::Date{};
+  if (v.kind() == px::Value::Kind::Date) return v.asDate();
+  throw DatasetError("Field '" + name() + "' cannot be read as a date");
+}
+
+std::string Field::asString() const {
+  const px::Value& v = value();
+  switch (v.kind()) {
+    case px::Value::Kind::Null: return {};
+    case px::Value::Kind::Text: return v.asText();
+    case px::Value::Kind::Number: return formatShortest(v.asNumber());
+    case px::Value::Kind::Integer: return std::to_string(v.asInteger());
+    case px::Value::Kind::Logical: return v.asLogical() ? "True" : "False";
+    case px::Value::Kind::Date: return formatDate(v.asDate(), regionalSettings());
+    default: return v.debugString();
+  }
+}
+
+std::string Field::displayText() const {
+  const px::Value& v = value();
+  if (v.isNull()) return {};
+  const RegionalSettings& rs = regionalSettings();
+  switch (spec_.kind) {
+    case FieldKind::Boolean: {
+      std::string t, f;
+      booleanTexts(spec_, t, f);
+      return asBoolean() ? t : f;
+    }
+    case FieldKind::Currency: return formatCurrency(asFloat(), rs);
+    case FieldKind::Float:
+      if (spec_.displayFormat.empty()) return formatFloat("0.##############", asFloat(), rs);
+      return formatFloat(spec_.displayFormat, asFloat(), rs);
+    default: return asString();
+  }
+}
+
+std::string Field::editText() const {
+  const px::Value& v = value();
+  if (v.isNull()) return {};
+  const RegionalSettings& rs = regionalSettings();
+  switch (spec_.kind) {
+    case FieldKind::Date:
+      return spec_.editMask.empty() ? formatDate(asDate(), rs) : formatDateForMask(asDate(), rs);
+    case FieldKind::Currency: return formatFixed(asFloat(), rs.currencyDecimals, rs);
+    default: return displayText();
+  }
+}
+
+void Field::setValue(const px::Value& v) { table_->setFieldValue(*this, v); }
+void Field::setAsFloat(double v) { setValue(px::Value::number(v)); }
+void Field::setAsBoolean(bool v) { setValue(px::Value::logical(v)); }
+void Field::setAsDate(px::Date d) { setValue(px::Value::date(d)); }
+void Field::clear() { setValue(px::Value()); }
+
+void Field::setText(const std::string& text) {
+  const RegionalSettings& rs = regionalSettings();
+  switch (spec_.kind) {
+    case FieldKind::String:
+      if (text.empty()) return clear();
+      return setValue(px::Value::text(spec_.size > 0 ? truncateCharacters(text, spec_.size) : text));
+    case FieldKind::Memo:
+      if (text.empty()) return clear();
+      return setValue(px::Value::text(text));
+    case FieldKind::Boolean: {
+      if (text.empty()) return clear();
+      std::string t, f;
+      booleanTexts(spec_, t, f);
+      const std::string typed = lower(text);
+      if (typed == lower(f.substr(0, typed.size()))) return setAsBoolean(false);
+      if (typed == lower(t.substr(0, typed.size()))) return setAsBoolean(true);
+      throw ConvertError("'" + text + "' is not a valid boolean value for field '" + name() + "'");
+    }
+    case FieldKind::Date: {
+      if (text.find_first_of("0123456789") == std::string::npos) return clear();
+      auto d = parseDate(text, rs, currentYear());
+      if (!d) throw ConvertError("'" + text + "' is not a valid date");
+      return setAsDate(*d);
+    }
+    case FieldKind::Currency:
+    case FieldKind::Float: {
+      if (text.find_first_not_of(' ') == std::string::npos) return clear();
+      auto n = parseNumber(text, rs);
+      if (!n) throw ConvertError("'" + text + "' is not a valid floating point value");
+      return setAsFloat(*n);
+    }
+    case FieldKind::Integer: {
+      if (text.find_first_not_of(' ') == std::string::npos) return clear();
+      auto n = parseNumber(text, rs);
+      if (!n || *n != static_cast<double>(static_cast<int64_t>(*n)))
+        throw ConvertError("'" + text + "' is not a valid integer value");
+      return setValue(px::Value::integer(static_cast<int64_t>(*n)));
+    }
+    case FieldKind::Other: throw ConvertError("Field '" + name() + "' cannot be modified");
+  }
+}
+
+}  // namespace kova

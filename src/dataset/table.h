@@ -1,0 +1,149 @@
+// A table of the table store: a Paradox table named by its path, with a cursor on one record, the
+// states browse, edit and insert, an edit buffer, bookmarks, the suspension of bound controls, and
+// the data sources that hear its changes.
+//
+// Posting, appending and deleting are durable when the call returns, unless a batch is open
+// (beginBatch): then the changes become durable together at commitBatch().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dataset/datasource.h"
+#include "dataset/error.h"
+#include "dataset/field.h"
+#include "paradox/table.h"
+
+namespace kova {
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+// A saved position.  It names a record by its place in the table.
+struct Bookmark {
+  uint32_t seq = 0;
+};
+
+class Table {
+ public:
+  Table();
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  // The path of the table; the first 79 characters are kept.  A relative path is looked up in
+  // the current directory when the table opens.  Refused while the table is open.
+  void setTableName(const std::string& path);
+  const std::string& tableName() const { return name_; }
+  void setReadOnly(bool readOnly);
+  bool readOnly() const { return readOnly_; }
+
+  // Declares a field; refused while open.  With no declared fields, open() makes one for each
+  // column of the table, with default settings.
+  Field& addField(const FieldSpec& spec);
+  void clearFields();
+  const std::vector<std::unique_ptr<Field>>& fields() const { return fields_; }
+  // Case ignored; throws DatasetError "Field '%s' not found".
+  Field& fieldByName(const std::string& name) const;
+  Field* findField(const std::string& name) const;
+
+  // Opens the table, binds the fields by name and makes the first record current.  Does nothing on
+  // an open table.  Binding failures: "Field '%s' not found", "Field '%s' is not of the expected
+  // type"; engine failures pass through with the engine's message.
+  void open();
+  // Drops an unposted edit and closes the file.
+  void close();
+  bool active() const { return state_ != DataSetState::Inactive; }
+  DataSetState state() const { return state_; }
+  // False when opened read-only or when the engine cannot change the file.
+  bool canModify() const;
+  px::Table* engine() const { return engine_.get(); }
+
+  uint32_t recordCount() const;
+  // 1-based position of the current record (0 on an empty table).  While inserting, the place the
+  // new record will take.
+  uint32_t recNo() const { return state_ == DataSetState::Insert ? insertAt_ : recno_; }
+  bool eof() const { return eof_; }
+  bool bof() const { return bof_; }
+  bool isEmpty() const { return recordCount() == 0 && state_ != DataSetState::Insert; }
+
+  // Moves.  Each first ends an edit in progress: a changed record is posted, an unchanged one
+  // dropped.  next() on the last record sets eof and stays; prior() on the first sets bof.
+  void first();
+  void next();
+  void prior();
+  void last();
+  // Makes record `seq` (1 to recordCount()) current.
+  void moveTo(uint32_t seq);
+
+  // edit() on an empty table begins a new record instead (insert mode).
+  void edit();
+  // Begins a new record before the current one, or at the end.
+  void insert();
+  void append();
+  void post();
+  void cancel();
+  // Deletes the current record (while inserting: drops the new one).
+  void deleteRecord();
+  // Adds a record at the end with `values` in the leading fields (an empty Value leaves a field
+  // empty), stores it at once and makes it current.
+  void appendRecord(const std::vector<px::Value>& values);
+  // Whether the edit buffer holds changes not yet posted.
+  bool modified() const { return modified_; }
+
+  // None while editing, inserting or empty.  Going to or freeing none does nothing.
+  std::optional<Bookmark> getBookmark() const;
+  void gotoBookmark(const std::optional<Bookmark>& bookmark);
+  void freeBookmark(std::optional<Bookmark>& bookmark) { bookmark.reset(); }
+
+  // Nested suspension of the bound controls: while suspended no notice goes out; the last resume
+  // sends one DataSetChanged (and a StateChanged when the state differs from the state at the
+  // first suspension).
+  void disableControls();
+  void enableControls();
+  bool controlsDisabled() const { return disabled_ > 0; }
+
+  // Groups the following posts, appends and deletes into one durable commit.
+  void beginBatch();
+  void commitBatch();
+  void rollbackBatch();
+
+  // The record the fields show: the edit buffer while editing or inserting.
+  const px::Record& activeRecord() const;
+
+ private:
+  friend class Field;
+  friend class DataSource;
+  void attach(DataSource* source);
+  void detach(DataSource* source);
+  void notify(DataEvent event, const Field* field = nullptr);
+  void setFieldValue(const Field& field, px::Value value);
+  void checkActive() const;
+  void checkModifiable() const;
+  void checkBrowseMode();
+  void loadCurrent();
+  void bind();
+  void addFieldUnchecked(const FieldSpec& spec);
+  px::Record emptyRecord() const;
+
+  std::string name_;
+  bool readOnly_ = false;
+  std::vector<std::unique_ptr<Field>> fields_;
+  bool defaultFields_ = false;
+  std::unique_ptr<px::Table> engine_;
+  DataSetState state_ = DataSetState::Inactive;
+  uint32_t recno_ = 0;
+  bool eof_ = true;
+  bool bof_ = true;
+  px::Record current_;
+  px::Record buffer_;
+  bool modified_ = false;
+  uint32_t insertAt_ = 0;  // insert mode: the seq the new record takes (count + 1 to append)
+  std::vector<DataSource*> sources_;
+  int disabled_ = 0;
+  DataSetState stateAtDisable_ = DataSetState::Inactive;
+};
+
+}  // namespace kova

@@ -1,0 +1,57 @@
+#include "ledger/real48.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace kova {
+
+FloatError::FloatError(Kind kind)
+    : std::runtime_error(kind == Kind::InvalidOperation ? "Invalid floating point operation"
+                         : kind == Kind::DivisionByZero ? "Floating point division by zero"
+                                                        : "Floating point overflow"),
+      kind_(kind) {}
+
+namespace {
+const long double kMin = std::ldexp(1.0L, -128);
+const long double kLimit = std::ldexp(1.0L, 127);
+}  // namespace
+
+long double narrowToReal48(long double x) {
+  if (std::isnan(x)) throw FloatError(FloatError::Kind::InvalidOperation);
+  if (x == 0) return 0.0L;
+  const long double magnitude = std::fabs(x);
+  if (magnitude >= kLimit) throw FloatError(FloatError::Kind::Overflow);
+  int e = 0;
+  const long double m = std::frexp(magnitude, &e);  // magnitude = m × 2^e, m in [0.5, 1)
+  const long double scaled = std::ldexp(m, 40);     // in [2^39, 2^40)
+  long double kept = std::floor(scaled);
+  if (scaled - kept >= 0.5L) kept += 1;  // the next bit is 1
+  const long double r = std::ldexp(kept, e - 40);
+  if (r >= kLimit) throw FloatError(FloatError::Kind::Overflow);
+  if (r < kMin) return 0.0L;
+  return std::signbit(x) ? -r : r;
+}
+
+void encodeReal48(long double x, unsigned char out[6]) {
+  for (int i = 0; i < 6; ++i) out[i] = 0;
+  if (x == 0) return;
+  int e = 0;
+  const long double m = std::frexp(std::fabs(x), &e);  // m in [0.5, 1): value = 1.f × 2^(e-1)
+  const uint64_t bits = static_cast<uint64_t>(std::ldexp(m, 40));  // 40 bits, top one implied
+  const uint64_t fraction = bits & ((uint64_t{1} << 39) - 1);
+  out[0] = static_cast<unsigned char>(e - 1 + 129);
+  for (int i = 0; i < 5; ++i) out[1 + i] = static_cast<unsigned char>(fraction >> (8 * i));
+  if (std::signbit(x)) out[5] |= 0x80;
+}
+
+long double decodeReal48(const unsigned char in[6]) {
+  if (in[0] == 0) return 0.0L;
+  uint64_t fraction = 0;
+  for (int i = 0; i < 5; ++i) fraction |= static_cast<uint64_t>(in[1 + i]) << (8 * i);
+  const bool negative = (fraction >> 39) & 1;
+  fraction &= (uint64_t{1} << 39) - 1;
+  const long double v = std::ldexp(static_cast<long double>(fraction | (uint64_t{1} << 39)), in[0] - 129 - 39);
+  return negative ? -v : v;
+}
+
+}  // namespace kova

@@ -1,0 +1,304 @@
+#include "ledger/recalc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <iomanip>
+#include <memory>
+
+#include "fundfixture.h"
+#include "ledger/real48.h"
+#include "tempdir.h"
+
+namespace kova {
+namespace {
+
+using testing::bits;
+using testing::derived;
+using testing::Entry;
+using testing::TempDir;
+
+// Derived values in record order: Net Investment, Purch Shs, Sale Shs, Cost of Shares Sold,
+// Share Balance, Market Value, Cumulative Tax Cost, Avg Cost per Share.
+using Derived = std::vector<double>;
+
+const std::vector<Entry> kWorkedExample = {
+    {true, 1000, {}, 10},
+    {false, 50, {}, 12.5},
+    {true, {}, 520, 13},
+    {true, {}, 1000, 12.5},
+};
+
+void expectDerived(const px::Record& r, const Derived& expected, int seq) {
+  const Derived got = derived(r);
+  static const char* names[] = {"Net Investment", "Purch Shs", "Sale Shs", "Cost of Shares Sold",
+                                "Share Balance", "Market Value", "Cumulative Tax Cost", "Avg Cost"};
+  for (size_t i = 0; i < 8; ++i)
+    EXPECT_EQ(bits(got[i]), bits(expected[i]))
+        << "record " << seq << " " << names[i] << ": got " << std::setprecision(17) << got[i] << " expected "
+        << expected[i];
+}
+
+std::vector<px::Record> readAll(const std::string& path) {
+  auto t = px::Table::open(path, px::OpenMode::ReadOnly);
+  std::vector<px::Record> out;
+  for (uint32_t i = 1; i <= t->recordCount(); ++i) out.push_back(t->read(i));
+  return out;
+}
+
+class RecalcTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string path = dir.file("FUND.fnd");
+};
+
+TEST_F(RecalcTest, SuccessfulPassesMatchTheLedgerToTheLastBit) {
+  struct Case {
+    const char* name;
+    std::vector<Entry> entries;
+    std::vector<Derived> expected;
+  };
+  const Derived r1 = {1000, 100, 0, 0, 100, 1000, 1000, 10};
+  const Derived r2 = {1000, 4, 0, 0, 104, 1300, 1050, 10.096153846153847};
+  const Derived r3 = {480, 0, 40, 403.8461538462434, 64, 832, 646.1538461537566, 10.096153846152447};
+  const std::vector<Case> cases = {
+      {"worked example", kWorkedExample,
+       {r1, r2, r3, {0, 0, 80, 807.6923076924868, -16, -200, -161.53846153849736, 10.096153846156085}}},
+      {"revaluation record after the first",
+       {kWorkedExample[0], kWorkedExample[1], kWorkedExample[2], {true, 0, 0, 14}},
+       {r1, r2, r3, {480, 0, 0, 0, 64, 896, 646.1538461539894, 10.096153846156085}}},
+      {"empty Self counts as false",
+       {{{}, 1000, {}, 10}, {{}, 50, {}, 12.5}},
+       {{0, 100, 0, 0, 100, 1000, 1000, 10}, {0, 4, 0, 0, 104, 1300, 1050, 10.096153846153847}}},
+      {"purchase and redemption in one record",
+       {{true, 1000, {}, 10}, {true, 200, 100, 10}},
+       {r1, {1100, 20, 10, 100, 110, 1100, 1100, 10}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::writeFund(path, c.entries);
+    {
+      Table t;
+      testing::openFund(t, path);
+      RecalcOutcome out = recalculate(t);
+      ASSERT_TRUE(out.ok) << out.message;
+      EXPECT_EQ(t.state(), DataSetState::Browse);
+      EXPECT_EQ(t.recNo(), 1u) << "the record current before the pass is current again";
+      for (size_t i = 0; i < c.expected.size(); ++i) expectDerived(t.engine()->read(i + 1), c.expected[i], int(i + 1));
+    }
+    auto onDisk = readAll(path);
+    ASSERT_EQ(onDisk.size(), c.expected.size());
+    for (size_t i = 0; i < c.expected.size(); ++i) expectDerived(onDisk[i], c.expected[i], int(i + 1));
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+  }
+}
+
+TEST_F(RecalcTest, HandTypedDerivedValuesAreOverwrittenAndASecondPassChangesNothing) {
+  testing::writeFund(path, kWorkedExample);
+  {
+    auto t = px::Table::open(path);
+    px::Record r = t->read(1);
+    for (int i : {3, 7, 8, 9, 10, 11, 12, 13}) r[size_t(i)] = px::Value::number(123456.789);
+    t->update(1, r);
+  }
+  Table t;
+  testing::openFund(t, path);
+  ASSERT_TRUE(recalculate(t).ok);
+  std::vector<px::Record> first;
+  for (uint32_t i = 1; i <= 4; ++i) first.push_back(t.engine()->read(i));
+  expectDerived(first[0], {1000, 100, 0, 0, 100, 1000, 1000, 10}, 1);
+  ASSERT_TRUE(recalculate(t).ok);
+  for (uint32_t i = 1; i <= 4; ++i) EXPECT_EQ(t.engine()->read(i), first[i - 1]) << "record " << i;
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<Entry> entries;
+  uint32_t failing;  // 1-based
+  const char* message;
+  bool failsAfterPost = false;  // step l narrows the stored values after the post
+};
+
+TEST_F(RecalcTest, AFailureStopsAtTheRecordAndCommitsThoseBefore) {
+  const std::vector<FailureCase> cases = {
+      {"full redemption leaves no shares", {kWorkedExample[0], kWorkedExample[1], kWorkedExample[2], {true, {}, 832, 13}},
+       4, "Invalid floating point operation"},
+      {"empty record in the middle", {kWorkedExample[0], {}, kWorkedExample[1]}, 2, "Invalid floating point operation"},
+      {"zero NAV with a purchase", {kWorkedExample[0], {true, 50, {}, 0}}, 2, "Floating point division by zero"},
+      {"first record with only a NAV", {{true, {}, {}, 10}}, 1, "Invalid floating point operation"},
+      {"quotient beyond a double", {{true, 1e300, {}, 1e-300}}, 1, "Floating point overflow"},
+      {"net investment beyond the 6-byte real", {{true, 2e38, {}, 1}}, 1, "Floating point overflow"},
+      {"carried balance beyond the 6-byte real", {{false, 1e39, {}, 1}, {true, 1, {}, 1}}, 1,
+       "Floating point overflow", true},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::writeFund(path, c.entries);
+    const auto before = readAll(path);
+    auto t = std::make_unique<Table>();
+    testing::openFund(*t, path);
+    std::vector<DataEvent> events;
+    DataSource ds(t.get());
+    ds.setHandler([&](DataEvent e, const Field*) { events.push_back(e); });
+    t->moveTo(1);
+    events.clear();
+
+    RecalcOutcome out = recalculate(*t);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.record, c.failing);
+    EXPECT_EQ(out.message, c.message);
+    EXPECT_EQ(t->recNo(), c.failing);
+    EXPECT_FALSE(t->controlsDisabled());
+    if (c.failsAfterPost) {
+      EXPECT_EQ(t->state(), DataSetState::Browse);
+      EXPECT_EQ(events, (std::vector<DataEvent>{DataEvent::DataSetChanged}));
+    } else {
+      EXPECT_EQ(t->state(), DataSetState::Edit);
+      EXPECT_EQ(events, (std::vector<DataEvent>{DataEvent::DataSetChanged, DataEvent::StateChanged}));
+    }
+    ds.setDataSet(nullptr);
+    t.reset();  // closing drops the failing record's unposted values
+
+    const auto after = readAll(path);
+    ASSERT_EQ(after.size(), before.size());
+    for (uint32_t i = 1; i <= after.size(); ++i) {
+      if (i < c.failing || (i == c.failing && c.failsAfterPost)) EXPECT_NE(after[i - 1], before[i - 1]) << "record " << i << " was posted";
+      else EXPECT_EQ(after[i - 1], before[i - 1]) << "record " << i << " left as it was";
+    }
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+  }
+}
+
+TEST_F(RecalcTest, FullRedemptionLeavesTheFailingRecordHalfWritten) {
+  testing::writeFund(path, {kWorkedExample[0], kWorkedExample[1], kWorkedExample[2], {true, {}, 832, 13}});
+  Table t;
+  testing::openFund(t, path);
+  ASSERT_FALSE(recalculate(t).ok);
+  const px::Record& r = t.activeRecord();
+  // Steps b to i wrote their values; "Avg Cost per Share" keeps its old (empty) value.
+  EXPECT_EQ(r[8].asNumber(), 64);
+  EXPECT_EQ(r[10].asNumber(), 0);
+  EXPECT_EQ(r[11].asNumber(), 0);
+  EXPECT_EQ(r[12].asNumber(), 0);  // so step j is 0 / 0
+  EXPECT_TRUE(r[13].isNull());
+  EXPECT_TRUE(t.modified());
+  // The view's ordinary editing decides afterwards: cancelling restores the stored record.
+  t.cancel();
+  EXPECT_TRUE(t.fieldByName("Sale Shs this Trans").isNull());
+}
+
+TEST_F(RecalcTest, EmptyTableBeginsANewRecordAndFails) {
+  testing::writeFund(path, {});
+  Table t;
+  testing::openFund(t, path);
+  RecalcOutcome out = recalculate(t);
+  EXPECT_FALSE(out.ok);
+  EXPECT_EQ(out.message, "Invalid floating point operation");
+  EXPECT_EQ(out.record, 1u);
+  EXPECT_EQ(t.state(), DataSetState::Insert);
+  EXPECT_EQ(t.recordCount(), 0u);
+  t.close();
+  EXPECT_EQ(readAll(path).size(), 0u);
+}
+
+TEST_F(RecalcTest, EditInProgressIsEndedAndTheLastRecordStaysCurrent) {
+  struct Case {
+    const char* name;
+    std::function<void(Table&)> begin;
+    uint32_t records;  // after the pass
+    double nav2;       // NAV of record 2 after the pass
+  };
+  const Case cases[] = {
+      {"changed edit is posted", [](Table& t) { t.moveTo(2); t.edit(); t.fieldByName("NAV").setAsFloat(25); }, 4, 25},
+      {"unchanged edit is dropped", [](Table& t) { t.moveTo(2); t.edit(); }, 4, 12.5},
+      {"unchanged insert is dropped", [](Table& t) { t.moveTo(2); t.insert(); }, 4, 12.5},
+      {"browsing on record 2 returns there", [](Table& t) { t.moveTo(2); }, 4, 12.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::writeFund(path, kWorkedExample);
+    Table t;
+    testing::openFund(t, path);
+    c.begin(t);
+    const bool browsing = t.state() == DataSetState::Browse;
+    ASSERT_TRUE(recalculate(t).ok);
+    EXPECT_EQ(t.state(), DataSetState::Browse);
+    EXPECT_EQ(t.recordCount(), c.records);
+    EXPECT_EQ(t.recNo(), browsing ? 2u : 4u);
+    EXPECT_EQ(t.engine()->read(2)[6].asNumber(), c.nav2);
+    EXPECT_EQ(t.engine()->read(2)[7].asNumber(), 50 / c.nav2);
+  }
+}
+
+TEST_F(RecalcTest, ControlsHearOneNoticeAtTheEnd) {
+  testing::writeFund(path, kWorkedExample);
+  Table t;
+  testing::openFund(t, path);
+  std::vector<DataEvent> events;
+  DataSource ds(&t);
+  ds.setHandler([&](DataEvent e, const Field*) { events.push_back(e); });
+  int failures = 0;
+  RecalculateFundTable(t, [&](const RecalcOutcome&) { ++failures; });
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(events, std::vector<DataEvent>{DataEvent::DataSetChanged});
+}
+
+TEST_F(RecalcTest, FailureReachesTheHandlerOnce) {
+  testing::writeFund(path, {{true, 10, {}, 0}});
+  Table t;
+  testing::openFund(t, path);
+  std::vector<std::string> messages;
+  RecalculateFundTable(t, [&](const RecalcOutcome& o) { messages.push_back(o.message); });
+  EXPECT_EQ(messages, std::vector<std::string>{"Floating point division by zero"});
+}
+
+TEST_F(RecalcTest, ReadOnlyTableFailsWithoutWriting) {
+  testing::writeFund(path, kWorkedExample);
+  const auto before = readAll(path);
+  Table t;
+  t.setReadOnly(true);
+  testing::openFund(t, path);
+  RecalcOutcome out = recalculate(t);
+  EXPECT_FALSE(out.ok);
+  EXPECT_EQ(out.record, 1u);
+  t.close();
+  EXPECT_EQ(readAll(path), before);
+}
+
+TEST(Real48, NarrowsTo40BitsRoundingHalfAwayFromZero) {
+  struct Case {
+    long double in, out;
+  };
+  const long double ulp = std::ldexp(1.0L, -39);  // one unit in the last kept place of [1, 2)
+  const Case cases[] = {
+      {0, 0},
+      {1, 1},
+      {1 + ulp, 1 + ulp},
+      {1 + ulp / 2, 1 + ulp},                                   // halfway: away from zero
+      {-(1 + ulp / 2), -(1 + ulp)},                             // same for negatives
+      {1 + ulp / 2 - std::ldexp(1.0L, -63), 1},                 // just below halfway
+      {2 - ulp / 2, 2},                                         // carry out of the top
+      {static_cast<long double>(10.096153846153847), static_cast<long double>(10.096153846156085)},               // the carried average of the ledger
+      {std::ldexp(1.0L, -128), std::ldexp(1.0L, -128)},         // smallest magnitude
+      {std::ldexp(1.0L, -129), 0},                              // underflow to +0
+      {-std::ldexp(1.0L, -129), 0},
+  };
+  for (const Case& c : cases) {
+    const long double got = narrowToReal48(c.in);
+    EXPECT_EQ(got, c.out) << static_cast<double>(c.in);
+    EXPECT_FALSE(std::signbit(got) && got == 0) << "zero is positive";
+    unsigned char b[6];
+    encodeReal48(got, b);
+    EXPECT_EQ(decodeReal48(b), got) << "representable in six bytes";
+  }
+    EXPECT_THROW(narrowToReal48(std::ldexp(1.0L, 127)), FloatError);
+  EXPECT_THROW(narrowToReal48(std::ldexp(1.0L, 127) - std::ldexp(1.0L, 127 - 41)), FloatError)
+      << "rounds up to 2^127";
+  EXPECT_EQ(narrowToReal48(std::ldexp(1.0L, 127) - std::ldexp(1.0L, 127 - 40)),
+            std::ldexp(1.0L, 127) - std::ldexp(1.0L, 127 - 40));
+}
+
+}  // namespace
+}  // namespace kova
