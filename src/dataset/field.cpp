@@ -150,7 +150,8 @@ void Field::setText(const std::string& text) {
       throw ConvertError("'" + text + "' is not a valid boolean value for field '" + name() + "'");
     }
     case FieldKind::Date: {
-      if (text.find_first_of("0123456789") == std::string::npos) return clear();
+      // An edit mask with nothing filled in leaves only its literals and placeholders.
+      if (text.find_first_not_of(std::string(" _/-.") + rs.dateSeparator) == std::string::npos) return clear();
       auto d = parseDate(text, rs, currentYear());
       if (!d) throw ConvertError("'" + text + "' is not a valid date");
       return setAsDate(*d);

@@ -1,0 +1,198 @@
+#include "dataset/field.h"
+
+#include <gtest/gtest.h>
+
+#include "../ledger/fundfixture.h"
+#include "../ledger/tempdir.h"
+#include "dataset/format.h"
+
+namespace kova {
+namespace {
+
+using testing::TempDir;
+
+class FieldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setRegionalSettings(RegionalSettings::unitedStates());
+    testing::writeFund(path, {{true, 1000, {}, 3}});
+    testing::openFund(t, path);
+    t.edit();
+  }
+  void TearDown() override { setRegionalSettings(RegionalSettings::unitedStates()); }
+  Field& f(const char* name) { return t.fieldByName(name); }
+  TempDir dir;
+  std::string path = dir.file("T.fnd");
+  Table t;
+};
+
+TEST_F(FieldTest, SelfTakesTheLeadingPartOfItsDisplayTexts) {
+  struct Case {
+    FundView view;
+    const char* typed;
+    int expected;  // 1 true, 0 false, -1 empty, 2 refused
+  };
+  const Case cases[] = {
+      {FundView::TableView, "y", 1},    {FundView::TableView, "Y", 1},  {FundView::TableView, "n", 0},
+      {FundView::TableView, "N", 0},    {FundView::TableView, "", -1},  {FundView::TableView, "Yes", 2},
+      {FundView::TableView, "x", 2},    {FundView::FormView, "t", 1},   {FundView::FormView, "FALSE", 0},
+      {FundView::FormView, "Fa", 0},    {FundView::FormView, "Y", 2},   {FundView::FormView, "truest", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Table v;
+    t.close();
+    testing::openFund(v, path, c.view);
+    v.edit();
+    Field& self = v.fieldByName("Self");
+    self.setAsBoolean(true);
+    if (c.expected == 2) {
+      try {
+        self.setText(c.typed);
+        FAIL();
+      } catch (const ConvertError& e) {
+        EXPECT_EQ(e.what(), "'" + std::string(c.typed) + "' is not a valid boolean value for field 'Self'");
+      }
+      EXPECT_TRUE(self.asBoolean()) << "the field keeps its value";
+      continue;
+    }
+    self.setText(c.typed);
+    EXPECT_EQ(self.isNull(), c.expected == -1);
+    EXPECT_EQ(self.asBoolean(), c.expected == 1);
+  }
+  Table v;
+  testing::openFund(v, path, FundView::FormView);
+  v.edit();
+  v.fieldByName("Self").setAsBoolean(false);
+  EXPECT_EQ(v.fieldByName("Self").displayText(), "False");
+  v.close();
+  testing::openFund(t, path);
+  EXPECT_EQ(f("Self").displayText(), "Y");
+}
+
+TEST(Format, FloatDisplayFormatsShowOnlyTheDigitsNeeded) {
+  const RegionalSettings us = RegionalSettings::unitedStates();
+  struct Case {
+    const char* format;
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"##,###,###.###", 1000.0 / 3, "333.333"},
+      {"##,###,###.###", 1234.5678, "1,234.568"},
+      {"##,###,###.###", 1234567.8916, "1,234,567.892"},
+      {"##,###,###.###", 1234567.8915, "1,234,567.891"},  // the double lies below the half
+      {"##,###,###.###", -16, "-16"},
+      {"##,###,###.###", 0, ""},
+      {"##,###,###.###", 0.5, ".5"},
+      {"##,###,###.###", 999.9996, "1,000"},
+      {"##,###,###.###", -0.0001, ""},
+      {"##,###,###.###", 123456789012.5, "123,456,789,012.5"},
+      {"####.####", 10.09615384, "10.0962"},
+      {"####.####", 10.096153846153847, "10.0962"},
+      {"####.####", 12345.6, "12345.6"},
+      {"#,##0.00", 0, "0.00"},
+      {"##,###,###.###", 1e20, "1E+20"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(formatFloat(c.format, c.value, us), c.text) << c.format << " " << c.value;
+}
+
+TEST(Format, MoneyUsesTheRegionalCurrencyFormat) {
+  RegionalSettings rs = RegionalSettings::unitedStates();
+  EXPECT_EQ(formatCurrency(1234.5, rs), "$1,234.50");
+  EXPECT_EQ(formatCurrency(-5, rs), "($5.00)");
+  EXPECT_EQ(formatCurrency(403.8461538462434, rs), "$403.85");
+  EXPECT_EQ(formatCurrency(0.005, rs), "$0.01");
+  EXPECT_EQ(formatCurrency(-0.001, rs), "$0.00");
+  EXPECT_EQ(formatCurrency(0, rs), "$0.00");
+  EXPECT_EQ(formatFixed(-161.53846153849736, 2, rs), "-161.54");
+  rs.currencySymbol = "€";
+  rs.currencyFormat = 3;
+  rs.negativeCurrencyFormat = 8;
+  rs.thousandSeparator = '.';
+  rs.decimalSeparator = ',';
+  EXPECT_EQ(formatCurrency(1234567.891, rs), "1.234.567,89 €");
+  EXPECT_EQ(formatCurrency(-2.5, rs), "-2,50 €");
+  EXPECT_EQ(parseNumber("1.234,5", rs), 1234.5);
+}
+
+TEST_F(FieldTest, NumberFieldsShowAndTakeText) {
+  f("Purch Shs this Trans").setAsFloat(1000.0 / 3);
+  EXPECT_EQ(f("Purch Shs this Trans").displayText(), "333.333");
+  EXPECT_EQ(f("Purch Shs this Trans").asFloat(), 1000.0 / 3) << "stored exactly, shown rounded";
+  EXPECT_EQ(f("Purchase Amount").displayText(), "$1,000.00");
+  EXPECT_EQ(f("Purchase Amount").editText(), "1000.00");
+  struct Case {
+    const char* field;
+    const char* typed;
+    double expected;
+  };
+  const Case cases[] = {{"Purchase Amount", "1234.56", 1234.56},
+                        {"Purchase Amount", "$1,234.56", 1234.56},
+                        {"Purchase Amount", "($5.00)", -5},
+                        {"NAV", " 12.5 ", 12.5},
+                        {"Share Balance", "1,234.568", 1234.568},
+                        {"Avg Cost per Share", "-1e-3", -0.001}};
+  for (const Case& c : cases) {
+    f(c.field).setText(c.typed);
+    EXPECT_EQ(f(c.field).asFloat(), c.expected) << c.typed;
+  }
+  for (const char* bad : {"abc", "1.2.3", "12x", "--1", "1e"}) {
+    try {
+      f("NAV").setText(bad);
+      ADD_FAILURE() << bad;
+    } catch (const ConvertError& e) {
+      EXPECT_EQ(e.what(), "'" + std::string(bad) + "' is not a valid floating point value");
+    }
+    EXPECT_EQ(f("NAV").asFloat(), 12.5);
+  }
+  f("NAV").setText("");
+  EXPECT_TRUE(f("NAV").isNull());
+  EXPECT_EQ(f("NAV").asFloat(), 0);
+  EXPECT_EQ(f("NAV").displayText(), "");
+}
+
+TEST_F(FieldTest, DatesThroughTheEditMask) {
+  Field& d = f("Transaction Date");
+  d.setAsDate(px::Date::fromYmd(2024, 1, 15));
+  EXPECT_EQ(d.displayText(), "1/15/2024");
+  EXPECT_EQ(d.editText(), " 1/15/24");
+  struct Case {
+    const char* typed;
+    int y, m, day;  // 0: refused
+  };
+  const Case cases[] = {{" 1/15/24", 2024, 1, 15}, {"01/15/24", 2024, 1, 15}, {"12/31/99", 1999, 12, 31},
+                        {"2/29/2024", 2024, 2, 29}, {"_2/_9/03", 2003, 2, 9},  {"2/30/24", 0, 0, 0},
+                        {"13/01/24", 0, 0, 0},      {"1/15", 0, 0, 0},         {"a/b/c", 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    d.setAsDate(px::Date::fromYmd(2000, 6, 6));
+    if (c.y == 0) {
+      EXPECT_THROW(d.setText(c.typed), ConvertError);
+      EXPECT_EQ(d.asDate(), px::Date::fromYmd(2000, 6, 6));
+    } else {
+      d.setText(c.typed);
+      EXPECT_EQ(d.asDate(), px::Date::fromYmd(c.y, c.m, c.day));
+    }
+  }
+  d.setText("__/__/__");
+  EXPECT_TRUE(d.isNull());
+  RegionalSettings uk = RegionalSettings::unitedStates();
+  uk.dateOrder = DateOrder::DMY;
+  uk.shortDateFormat = "dd/MM/yyyy";
+  setRegionalSettings(uk);
+  d.setText("15/01/24");
+  EXPECT_EQ(d.displayText(), "15/01/2024");
+  EXPECT_EQ(d.editText(), "15/ 1/24");
+}
+
+TEST_F(FieldTest, TransactionKeepsFiftyCharacters) {
+  f("Transaction").setText(std::string(60, 'a'));
+  EXPECT_EQ(f("Transaction").asString(), std::string(50, 'a'));
+  f("Transaction").setText("Über " + std::string(49, 'b'));
+  EXPECT_EQ(f("Transaction").asString(), "Über " + std::string(45, 'b'));
+  t.post();
+}
+
+}  // namespace
+}  // namespace kova

@@ -1,0 +1,365 @@
+#include "dataset/table.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../ledger/fundfixture.h"
+#include "../ledger/tempdir.h"
+
+namespace kova {
+namespace {
+
+using testing::Entry;
+using testing::TempDir;
+
+class TableTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::writeFund(path, {{true, 100, {}, 10}, {true, 200, {}, 20}, {true, 300, {}, 30}}); }
+  void open() { testing::openFund(t, path); }
+  double nav() const { return t.fieldByName("NAV").asFloat(); }
+  // What the engine holds, read through the open table (which holds the file's lock) or anew.
+  std::vector<double> navsOnDisk() {
+    std::unique_ptr<px::Table> own;
+    px::Table* e = t.engine();
+    if (!e) {
+      own = px::Table::open(path, px::OpenMode::ReadOnly);
+      e = own.get();
+    }
+    std::vector<double> out;
+    for (uint32_t i = 1; i <= e->recordCount(); ++i) {
+      px::Record r = e->read(i);
+      out.push_back(r[6].isNull() ? -1 : r[6].asNumber());
+    }
+    return out;
+  }
+  TempDir dir;
+  std::string path = dir.file("T.fnd");
+  Table t;
+};
+
+TEST_F(TableTest, NameAndReadOnlyFlagAreFixedWhileOpen) {
+  const std::string longName = std::string(100, 'x');
+  t.setTableName(longName);
+  EXPECT_EQ(t.tableName(), std::string(79, 'x'));
+  open();
+  try {
+    t.setTableName("other.fnd");
+    FAIL();
+  } catch (const DatasetError& e) {
+    EXPECT_STREQ(e.what(), "Cannot perform this operation on an open dataset");
+  }
+  EXPECT_THROW(t.setReadOnly(true), DatasetError);
+  EXPECT_EQ(t.tableName(), path);
+  t.open();  // opening an open table does nothing
+  EXPECT_TRUE(t.active());
+}
+
+TEST_F(TableTest, ARelativeNameIsLookedUpInTheCurrentDirectory) {
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  t.setTableName("T.fnd");
+  for (const FieldSpec& s : fundFieldSpecs()) t.addField(s);
+  t.open();
+  std::filesystem::current_path(old);
+  EXPECT_EQ(t.recordCount(), 3u);
+}
+
+TEST_F(TableTest, ReadOnlyTableIsNeverWritten) {
+  const std::string before = testing::readFile(path);
+  t.setReadOnly(true);
+  open();
+  EXPECT_THROW(t.edit(), DatasetError);
+  EXPECT_THROW(t.append(), DatasetError);
+  EXPECT_THROW(t.deleteRecord(), DatasetError);
+  EXPECT_THROW(t.appendRecord({}), DatasetError);
+  EXPECT_EQ(t.state(), DataSetState::Browse);
+  t.close();
+  EXPECT_EQ(testing::readFile(path), before);
+}
+
+TEST_F(TableTest, FieldsBindByNameIgnoringCaseAndType) {
+  struct Case {
+    const char* name;
+    std::vector<px::FieldDef> columns;
+    std::string error;  // empty: opens
+  };
+  auto columns = fundTableColumns();
+  auto with = [&](size_t i, px::FieldDef def) {
+    auto c = columns;
+    c[i] = def;
+    return c;
+  };
+  auto without = [&](size_t i) {
+    auto c = columns;
+    c.erase(c.begin() + static_cast<long>(i));
+    return c;
+  };
+  const Case cases[] = {
+      {"as made", columns, ""},
+      {"names in another case", with(6, {"nav", px::FieldType::Money, 8}), ""},
+      {"money where number is declared", with(7, {"Purch Shs this Trans", px::FieldType::Money, 8}), ""},
+      {"number where money is declared", with(4, {"Purchase Amount", px::FieldType::Number, 8}), ""},
+      {"missing field", without(6), "Field 'NAV' not found"},
+      {"alpha of another size", with(1, {"Transaction", px::FieldType::Alpha, 40}),
+       "Field 'Transaction' is not of the expected type"},
+      {"Self as a number", with(2, {"Self", px::FieldType::Number, 8}), "Field 'Self' is not of the expected type"},
+      {"date as alpha", with(0, {"Transaction Date", px::FieldType::Alpha, 10}),
+       "Field 'Transaction Date' is not of the expected type"},
+      {"NAV as an integer", with(6, {"NAV", px::FieldType::Long, 4}), "Field 'NAV' is not of the expected type"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    px::Table::create(dir.file("B.fnd"), c.columns);
+    Table b;
+    try {
+      testing::openFund(b, dir.file("B.fnd"));
+      EXPECT_EQ(c.error, "");
+      EXPECT_EQ(b.fieldByName("NAV").column(), 6);
+    } catch (const DatasetError& e) {
+      EXPECT_EQ(e.what(), c.error);
+      EXPECT_FALSE(b.active());
+    }
+  }
+  open();
+  EXPECT_EQ(&t.fieldByName("purchase amount"), &t.fieldByName("Purchase Amount"));
+  try {
+    t.fieldByName("Colour");
+    FAIL();
+  } catch (const DatasetError& e) {
+    EXPECT_STREQ(e.what(), "Field 'Colour' not found");
+  }
+}
+
+TEST_F(TableTest, MovesAndTheirFlags) {
+  open();
+  EXPECT_EQ(t.recNo(), 1u);
+  EXPECT_TRUE(t.bof());
+  EXPECT_FALSE(t.eof());
+  t.next();
+  t.next();
+  EXPECT_EQ(t.recNo(), 3u);
+  EXPECT_FALSE(t.eof());
+  t.next();  // from the last: the flag, same record
+  EXPECT_TRUE(t.eof());
+  EXPECT_EQ(t.recNo(), 3u);
+  EXPECT_EQ(nav(), 30);
+  t.prior();
+  EXPECT_EQ(t.recNo(), 2u);
+  EXPECT_FALSE(t.eof());
+  t.first();
+  t.prior();
+  EXPECT_TRUE(t.bof());
+  EXPECT_EQ(t.recNo(), 1u);
+  t.last();
+  EXPECT_EQ(nav(), 30);
+  EXPECT_EQ(t.recordCount(), 3u);
+
+  testing::writeFund(dir.file("E.fnd"), {});
+  Table e;
+  testing::openFund(e, dir.file("E.fnd"));
+  EXPECT_TRUE(e.eof());
+  EXPECT_EQ(e.recNo(), 0u);
+  EXPECT_EQ(e.fieldByName("NAV").asFloat(), 0);
+  EXPECT_FALSE(e.fieldByName("Self").asBoolean());
+}
+
+TEST_F(TableTest, AMoveEndsAnEdit) {
+  open();
+  t.moveTo(2);
+  t.edit();
+  t.fieldByName("NAV").setAsFloat(22);
+  t.next();  // changed: posted
+  EXPECT_EQ(t.state(), DataSetState::Browse);
+  t.moveTo(3);
+  t.edit();
+  t.first();  // unchanged: dropped
+  t.append();
+  t.prior();  // an unchanged new record vanishes
+  EXPECT_EQ(t.recordCount(), 3u);
+  t.insert();
+  t.fieldByName("NAV").setAsFloat(5);
+  t.last();  // a changed new record is posted
+  EXPECT_EQ(navsOnDisk(), (std::vector<double>{5, 10, 22, 30}));
+}
+
+TEST_F(TableTest, EditPostInsertAppendDeleteCancel) {
+  open();
+  t.moveTo(2);
+  t.edit();
+  t.fieldByName("NAV").setAsFloat(99);
+  EXPECT_EQ(nav(), 99);
+  t.cancel();
+  EXPECT_EQ(nav(), 20);
+
+  t.insert();  // before record 2
+  EXPECT_EQ(t.state(), DataSetState::Insert);
+  t.fieldByName("NAV").setAsFloat(15);
+  t.post();
+  EXPECT_EQ(t.recNo(), 2u);
+  EXPECT_EQ(navsOnDisk(), (std::vector<double>{10, 15, 20, 30}));
+
+  t.append();
+  t.fieldByName("NAV").setAsFloat(40);
+  t.post();
+  EXPECT_EQ(t.recNo(), 5u);
+
+  t.moveTo(1);
+  t.deleteRecord();
+  EXPECT_EQ(t.recNo(), 1u);
+  EXPECT_EQ(nav(), 15);
+  t.last();
+  t.deleteRecord();  // the last: the new last is current
+  EXPECT_EQ(t.recNo(), 3u);
+  EXPECT_EQ(nav(), 30);
+  t.append();
+  t.deleteRecord();  // while inserting: only the new record goes
+  EXPECT_EQ(navsOnDisk(), (std::vector<double>{15, 20, 30}));
+
+  t.appendRecord({px::Value::date(2024, 5, 1), px::Value::text("Bought"), px::Value::logical(true)});
+  EXPECT_EQ(t.recNo(), 4u);
+  EXPECT_EQ(t.fieldByName("Transaction").asString(), "Bought");
+  EXPECT_TRUE(t.fieldByName("NAV").isNull());
+  EXPECT_EQ(navsOnDisk(), (std::vector<double>{15, 20, 30, -1})) << "stored at once";
+}
+
+TEST_F(TableTest, EditOnAnEmptyTableBeginsANewRecord) {
+  testing::writeFund(dir.file("E.fnd"), {});
+  Table e;
+  testing::openFund(e, dir.file("E.fnd"));
+  EXPECT_THROW(e.deleteRecord(), DatasetError);
+  e.edit();
+  EXPECT_EQ(e.state(), DataSetState::Insert);
+  e.fieldByName("NAV").setAsFloat(1);
+  e.post();
+  EXPECT_EQ(e.recordCount(), 1u);
+  EXPECT_EQ(e.recNo(), 1u);
+}
+
+TEST_F(TableTest, WritesNeedEditOrInsertMode) {
+  open();
+  for (auto write : std::vector<std::function<void()>>{
+           [&] { t.fieldByName("NAV").setAsFloat(1); },
+           [&] { t.fieldByName("Transaction Date").setAsDate(px::Date::fromYmd(2024, 1, 1)); },
+           [&] { t.fieldByName("Self").setText("Y"); }}) {
+    try {
+      write();
+      FAIL();
+    } catch (const DatasetError& e) {
+      EXPECT_STREQ(e.what(), "Dataset not in edit or insert mode");
+    }
+  }
+  EXPECT_EQ(nav(), 10);
+}
+
+TEST_F(TableTest, Bookmarks) {
+  open();
+  t.moveTo(3);
+  auto mark = t.getBookmark();
+  ASSERT_TRUE(mark);
+  t.first();
+  t.gotoBookmark(mark);
+  EXPECT_EQ(t.recNo(), 3u);
+  t.freeBookmark(mark);
+  EXPECT_FALSE(mark);
+  t.gotoBookmark(mark);  // none: nothing happens
+  EXPECT_EQ(t.recNo(), 3u);
+  t.edit();
+  EXPECT_FALSE(t.getBookmark());
+  t.cancel();
+  t.append();
+  EXPECT_FALSE(t.getBookmark());
+  t.cancel();
+  testing::writeFund(dir.file("E.fnd"), {});
+  Table e;
+  testing::openFund(e, dir.file("E.fnd"));
+  EXPECT_FALSE(e.getBookmark());
+}
+
+TEST_F(TableTest, SourcesHearChangesInAttachOrderAndNothingWhileSuspended) {
+  open();
+  std::vector<std::string> heard;
+  DataSource a(&t), b(&t);
+  a.setHandler([&](DataEvent e, const Field* f) { heard.push_back("a" + std::to_string(int(e)) + (f ? f->name() : "")); });
+  b.setHandler([&](DataEvent e, const Field*) { heard.push_back("b" + std::to_string(int(e))); });
+  t.next();
+  EXPECT_EQ(heard, (std::vector<std::string>{"a2", "b2"}));
+  heard.clear();
+  t.edit();
+  t.fieldByName("NAV").setAsFloat(1);
+  EXPECT_EQ(heard, (std::vector<std::string>{"a4", "b4", "a0NAV", "b0"}));
+
+  heard.clear();
+  t.disableControls();
+  t.disableControls();
+  t.post();
+  t.next();
+  t.enableControls();
+  EXPECT_TRUE(heard.empty()) << "still suspended once";
+  EXPECT_TRUE(t.controlsDisabled());
+  t.enableControls();
+  EXPECT_EQ(heard, (std::vector<std::string>{"a3", "b3", "a4", "b4"})) << "one refresh, and the state changed";
+
+  heard.clear();
+  t.disableControls();
+  t.next();
+  t.enableControls();
+  EXPECT_EQ(heard, (std::vector<std::string>{"a3", "b3"})) << "same state: no state notice";
+
+  heard.clear();
+  b.setDataSet(nullptr);
+  t.close();
+  EXPECT_EQ(heard, (std::vector<std::string>{"a4", "a3"}));
+}
+
+TEST_F(TableTest, PostsAreDurableAndBatchesCommitOrRollBackTogether) {
+  open();
+  t.edit();
+  t.fieldByName("NAV").setAsFloat(11);
+  t.post();
+  EXPECT_EQ(navsOnDisk().front(), 11) << "visible to another reader at once";
+  t.close();
+
+  open();
+  t.beginBatch();
+  t.edit();
+  t.fieldByName("NAV").setAsFloat(12);
+  t.post();
+  t.appendRecord({});
+  t.rollbackBatch();
+  EXPECT_EQ(t.recordCount(), 3u);
+  t.first();
+  EXPECT_EQ(nav(), 11);
+  t.beginBatch();
+  t.deleteRecord();
+  t.commitBatch();
+  t.close();
+  EXPECT_EQ(navsOnDisk(), (std::vector<double>{20, 30}));
+}
+
+TEST_F(TableTest, CloseDropsAnUnpostedEdit) {
+  open();
+  t.edit();
+  t.fieldByName("NAV").setAsFloat(77);
+  t.close();
+  EXPECT_EQ(navsOnDisk(), (std::vector<double>{10, 20, 30}));
+  EXPECT_EQ(t.fieldByName("NAV").asFloat(), 0) << "a closed table reads empty";
+}
+
+TEST_F(TableTest, WithoutDeclaredFieldsTheTableMakesItsOwn) {
+  px::Table::create(dir.file("doc.ro"), {{"Document", px::FieldType::Memo, 60}})->append({px::Value::text(std::string(5000, 'd'))});
+  Table d;
+  d.setTableName(dir.file("doc.ro"));
+  d.setReadOnly(true);
+  d.open();
+  ASSERT_EQ(d.fields().size(), 1u);
+  EXPECT_EQ(d.fieldByName("document").kind(), FieldKind::Memo);
+  EXPECT_EQ(d.fieldByName("Document").asString(), std::string(5000, 'd'));
+  d.next();
+  EXPECT_EQ(d.recNo(), 1u) << "at the last record the position stays";
+  d.close();
+  EXPECT_TRUE(d.fields().empty());
+}
+
+}  // namespace
+}  // namespace kova
