@@ -1,7 +1,9 @@
 #include "ledger/real48.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace kova {
 
@@ -16,6 +18,36 @@ const long double kMin = std::ldexp(1.0L, -128);
 const long double kLimit = std::ldexp(1.0L, 127);
 }  // namespace
 
+#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+// x87 extended precision: a 64-bit significand with an explicit leading bit, then a 15-bit
+// exponent biased by 16383 and the sign.  Narrowing works on those bits directly.
+long double narrowToReal48(long double x) {
+  uint64_t significand;
+  uint16_t signExponent;
+  std::memcpy(&significand, &x, 8);
+  std::memcpy(&signExponent, reinterpret_cast<const char*>(&x) + 8, 2);
+  int exponent = signExponent & 0x7FFF;
+  if (exponent == 0x7FFF) {
+    if (significand << 1) throw FloatError(FloatError::Kind::InvalidOperation);  // NaN
+    throw FloatError(FloatError::Kind::Overflow);                                 // infinity
+  }
+  if (significand == 0 || exponent == 0) return 0.0L;  // zero, or far below 2^-128
+  uint64_t kept = (significand >> 24) + ((significand >> 23) & 1);
+  if (kept >> 40) {  // the rounding carried out of the top
+    kept >>= 1;
+    ++exponent;
+  }
+  const int unbiased = exponent - 16383;
+  if (unbiased >= 127) throw FloatError(FloatError::Kind::Overflow);
+  if (unbiased < -128) return 0.0L;
+  significand = kept << 24;
+  signExponent = static_cast<uint16_t>((signExponent & 0x8000) | exponent);
+  long double r = 0;
+  std::memcpy(&r, &significand, 8);
+  std::memcpy(reinterpret_cast<char*>(&r) + 8, &signExponent, 2);
+  return r;
+}
+#else
 long double narrowToReal48(long double x) {
   if (std::isnan(x)) throw FloatError(FloatError::Kind::InvalidOperation);
   if (x == 0) return 0.0L;
@@ -31,6 +63,7 @@ long double narrowToReal48(long double x) {
   if (r < kMin) return 0.0L;
   return std::signbit(x) ? -r : r;
 }
+#endif
 
 void encodeReal48(long double x, unsigned char out[6]) {
   for (int i = 0; i < 6; ++i) out[i] = 0;

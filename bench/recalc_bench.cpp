@@ -1,0 +1,165 @@
+// The recalculation pass over fund tables of 10,000 to 1,000,000 records, committed to disk, beside
+// the sqlite3 shell writing the same eight columns of as many rows in one transaction.
+//
+// Run by hand from the build folder: bench/recalc_bench.  The tables are made once in
+// $KOVA_BENCH_DIR (default: ./recalc-bench-data), which must be on the disk being measured.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "dataset/table.h"
+#include "ledger/fundrecord.h"
+#include "ledger/recalc.h"
+#include "paradox/table.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+fs::path benchDir() {
+  const char* env = std::getenv("KOVA_BENCH_DIR");
+  fs::path dir = env ? env : "recalc-bench-data";
+  fs::create_directories(dir);
+  return dir;
+}
+
+// A ledger of monthly purchases with an occasional redemption; the share balance never reaches 0.
+px::Record entry(uint32_t i) {
+  px::Record r(14);
+  r[0] = px::Value::date(px::Date{730000 + static_cast<int32_t>(i % 20000)});
+  r[1] = px::Value::text(i % 10 == 9 ? "Redemption" : "Monthly investment");
+  r[2] = px::Value::logical(i % 3 != 0);
+  if (i % 10 == 9) r[5] = px::Value::number(50);
+  else r[4] = px::Value::number(100 + (i % 7) * 10);
+  r[6] = px::Value::number(10 + (i % 100) * 0.05);
+  return r;
+}
+
+// The pristine table of `records` records, made once.
+fs::path pristineFund(uint32_t records) {
+  fs::path p = benchDir() / ("fund_" + std::to_string(records) + ".fnd");
+  if (fs::exists(p)) return p;
+  fs::path tmp = p;
+  tmp += ".part";
+  {
+    auto t = px::Table::create(tmp.string(), kova::fundTableColumns());
+    t->beginBatch();
+    for (uint32_t i = 0; i < records; ++i) t->append(entry(i));
+    t->commit();
+  }
+  fs::rename(tmp, p);
+  return p;
+}
+
+fs::path workCopy(uint32_t records) {
+  fs::path work = benchDir() / "work.fnd";
+  fs::copy_file(pristineFund(records), work, fs::copy_options::overwrite_existing);
+  ::sync();
+  return work;
+}
+
+void perRecord(benchmark::State& state, uint32_t records) {
+  state.counters["ns_per_record"] = benchmark::Counter(
+      static_cast<double>(records) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * records);
+}
+
+// The pass in this process, from open to the committed end.
+void BM_RecalcPass(benchmark::State& state) {
+  const uint32_t records = static_cast<uint32_t>(state.range(0));
+  for (auto _ : state) {
+    const fs::path work = workCopy(records);
+    auto start = Clock::now();
+    kova::Table table;
+    table.setTableName(work.string());
+    for (const kova::FieldSpec& s : kova::fundFieldSpecs()) table.addField(s);
+    table.open();
+    kova::RecalcOutcome out = kova::recalculate(table);
+    table.close();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (!out.ok) state.SkipWithError(out.message.c_str());
+  }
+  perRecord(state, records);
+}
+
+// Runs a program and returns its exit code and peak resident memory in MB.
+int runProgram(const std::string& shellCommand, double& peakMB) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", ("exec " + shellCommand).c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  ::wait4(pid, &status, 0, &usage);
+  peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The same pass as the command-line tool runs it, as a process of its own (so its peak memory
+// is the pass's alone).
+void BM_KovaLedgerRecalc(benchmark::State& state) {
+  const uint32_t records = static_cast<uint32_t>(state.range(0));
+  double peak = 0;
+  for (auto _ : state) {
+    const fs::path work = workCopy(records);
+    auto start = Clock::now();
+    int rc = runProgram(std::string("'") + KOVA_LEDGER + "' recalc '" + work.string() + "'", peak);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (rc != 0) state.SkipWithError("kova-ledger recalc failed");
+  }
+  state.counters["peak_MB"] = peak;
+  perRecord(state, records);
+}
+
+// The sqlite3 shell: a 14-column table of as many rows; one transaction updates the same eight
+// columns of every row, with a rollback journal and full synchronous writes.
+void BM_Sqlite3Update(benchmark::State& state) {
+  const uint32_t records = static_cast<uint32_t>(state.range(0));
+  const fs::path db = benchDir() / ("fund_" + std::to_string(records) + ".sqlite");
+  double peak = 0;
+  if (!fs::exists(db)) {
+    const std::string make =
+        "CREATE TABLE fund(d TEXT, tr TEXT, self INTEGER, ni REAL, pa REAL, ra REAL, nav REAL, ps REAL, "
+        "ss REAL, coss REAL, sb REAL, mv REAL, ctc REAL, avg REAL);"
+        "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < " +
+        std::to_string(records - 1) +
+        ") INSERT INTO fund SELECT '2024-01-01', CASE WHEN i % 10 = 9 THEN 'Redemption' ELSE 'Monthly investment' END, "
+        "i % 3 != 0, NULL, CASE WHEN i % 10 = 9 THEN NULL ELSE 100 + (i % 7) * 10 END, "
+        "CASE WHEN i % 10 = 9 THEN 50 ELSE NULL END, 10 + (i % 100) * 0.05, NULL, NULL, NULL, NULL, NULL, NULL, "
+        "NULL FROM c;";
+    if (runProgram("sqlite3 '" + db.string() + "' \"" + make + "\"", peak) != 0) {
+      state.SkipWithError("sqlite3 could not make the table");
+      return;
+    }
+  }
+  const std::string update =
+      "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN; "
+      "UPDATE fund SET ni = ifnull(pa, 0) - ifnull(ra, 0), ps = ifnull(pa, 0) / nav, ss = ifnull(ra, 0) / nav, "
+      "coss = ifnull(ra, 0) / nav * 10.5, sb = (ifnull(pa, 0) - ifnull(ra, 0)) / nav + 1000, "
+      "mv = nav * 1000, ctc = ifnull(pa, 0) * 1.5, avg = ifnull(pa, 0) * 1.5 / 1000; COMMIT;";
+  for (auto _ : state) {
+    ::sync();
+    auto start = Clock::now();
+    int rc = runProgram("sqlite3 '" + db.string() + "' \"" + update + "\" > /dev/null", peak);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    if (rc != 0) state.SkipWithError("sqlite3 failed");
+  }
+  state.counters["peak_MB"] = peak;
+  perRecord(state, records);
+}
+
+}  // namespace
+
+BENCHMARK(BM_RecalcPass)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KovaLedgerRecalc)->Arg(10000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Sqlite3Update)->Arg(10000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
