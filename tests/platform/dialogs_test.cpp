@@ -13,6 +13,7 @@
 
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "qt_printers.h"
 #include "platform/OpenDialog.h"
 #include "platform/ScriptedUi.h"
 

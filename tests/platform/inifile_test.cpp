@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "env_guard.h"
+#include "qt_printers.h"
 #include "platform/IniFile.h"
 
 using kova::platform::ConfigDirectory;

@@ -1,0 +1,12 @@
+#include "app/Globals.h"
+
+TAppForm1* AppForm1 = nullptr;
+QDialog* DllForm1 = nullptr;
+QDialog* FormView = nullptr;
+QWidget* DocumentForm = nullptr;
+QDialog* AboutBox = nullptr;
+QWidget* ReportStatus = nullptr;
+QDialog* CalendarForm = nullptr;
+QDialog* FloatErrorForm = nullptr;
+
+bool AppFormActivated = false;

@@ -1,0 +1,49 @@
+#include "app/Startup.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <memory>
+#include <vector>
+
+#include "app/Appunit1.h"
+#include "app/Fsplash.h"
+#include "app/Globals.h"
+#include "app/Pictures.h"
+#include "platform/Dialogs.h"
+
+int RunKova() {
+  AppFormActivated = false;
+
+  QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  QApplication::setWindowIcon(pictures::ProgramIconSet());
+  // The switchboard alone ends the program, whatever non-modal windows are still open.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  auto splash = std::make_unique<TSplashForm>();
+  splash->show();
+  splash->repaint();
+  QApplication::processEvents();
+
+  kova::platform::SetApplicationTitle(QStringLiteral("KOVA"));
+
+  // The long-lived windows, owned here until the program ends and destroyed in reverse order
+  // of creation.  Later windows join this list in their fixed order after the switchboard.
+  std::vector<std::unique_ptr<QWidget>> windows;
+  auto* switchboard = new TAppForm1();
+  windows.emplace_back(switchboard);
+  AppForm1 = switchboard;
+
+  splash->hide();
+  splash.reset();
+
+  QObject::connect(switchboard, &TAppForm1::closed, qApp, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
+  switchboard->move(5, 12);
+  switchboard->show();
+  const int code = QApplication::exec();
+
+  // Destroying the switchboard writes the recent tables list.
+  while (!windows.empty()) windows.pop_back();
+  AppForm1 = nullptr;
+  return code;
+}

@@ -1,0 +1,12 @@
+// Opening a fund table in one of the two views.  Each routine names the view's table after
+// `path`, opens it and shows the view modally; it returns "" once the view has been closed again,
+// or, when the view could not be shown, "The table could not be viewed:  " followed by the
+// reason.  It never raises an error itself.
+//
+// Until the views exist, the routines only open the table to prove it can be read, and return.
+#pragma once
+
+#include <QString>
+
+QString OpenInTableView(const QString& path);
+QString OpenInFormView(const QString& path);

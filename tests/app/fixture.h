@@ -1,0 +1,68 @@
+// A switchboard under test: its own settings folder and working folder, every dialog scripted.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/Appunit1.h"
+#include "app/Globals.h"
+#include "platform/ScriptedUi.h"
+#include "platform/env_guard.h"
+#include "platform/qt_printers.h"
+
+class SwitchboardTest : public ::testing::Test {
+ protected:
+  SwitchboardTest()
+      : config_(), work_(), env_("XDG_CONFIG_HOME", config_.path().toUtf8()),
+        oldCwd_(QDir::currentPath()) {
+    QDir::setCurrent(work_.path());
+    AppFormActivated = false;
+  }
+  ~SwitchboardTest() override {
+    form.reset();
+    QDir::setCurrent(oldCwd_);
+  }
+
+  // Creates the switchboard, which reads the settings file.
+  TAppForm1& create() {
+    form = std::make_unique<TAppForm1>();
+    return *form;
+  }
+  // Destroys the switchboard, which writes the settings file.
+  void destroy() { form.reset(); }
+
+  QString iniPath() const { return config_.path() + "/kova/KOVA.INI"; }
+  void writeIni(const QByteArray& text) {
+    QDir().mkpath(config_.path() + "/kova");
+    QFile f(iniPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  QByteArray readIni() const {
+    QFile f(iniPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  QString workPath(const QString& name) const { return work_.filePath(name); }
+
+  QTemporaryDir config_;
+  QTemporaryDir work_;
+  EnvGuard env_;
+  QString oldCwd_;
+  kova::platform::ScriptedUi script;
+  std::unique_ptr<TAppForm1> form;
+};
+
+inline void writeBytes(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+inline QByteArray readBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
