@@ -9,6 +9,7 @@
 #include "app/Fsplash.h"
 #include "app/Globals.h"
 #include "app/Pictures.h"
+#include "ledger/Errorfrm.h"
 #include "platform/Dialogs.h"
 
 int RunKova() {
@@ -32,6 +33,9 @@ int RunKova() {
   auto* switchboard = new TAppForm1();
   windows.emplace_back(switchboard);
   AppForm1 = switchboard;
+  auto* floatError = new TFloatErrorForm();
+  windows.emplace_back(floatError);
+  FloatErrorForm = floatError;
 
   splash->hide();
   splash.reset();
@@ -43,6 +47,7 @@ int RunKova() {
   const int code = QApplication::exec();
 
   // Destroying the switchboard writes the recent tables list.
+  FloatErrorForm = nullptr;
   while (!windows.empty()) windows.pop_back();
   AppForm1 = nullptr;
   return code;

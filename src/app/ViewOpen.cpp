@@ -1,18 +1,19 @@
 #include "app/ViewOpen.h"
 
-#include <QFile>
 #include <stdexcept>
+
+#include "dataset/table.h"
 
 namespace {
 
-// The table store keeps at most this many characters of a table's name.
-constexpr int kMaxTableName = 79;
-
+// Names the table after `path`, opens it through the table store, and closes it again.  The
+// table store keeps the first 79 characters of the name.
 void openTable(const QString& path) {
-  const QString name = path.left(kMaxTableName);
-  QFile table(name);
-  if (!table.open(QIODevice::ReadOnly))
-    throw std::runtime_error("Cannot open table " + name.toStdString());
+  kova::Table table;
+  table.setTableName(path.toStdString());
+  table.setReadOnly(true);
+  table.open();
+  table.close();
 }
 
 QString openInView(const QString& path) {

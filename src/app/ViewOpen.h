@@ -3,7 +3,8 @@
 // or, when the view could not be shown, "The table could not be viewed:  " followed by the
 // reason.  It never raises an error itself.
 //
-// Until the views exist, the routines only open the table to prove it can be read, and return.
+// Until the views exist, the routines only open the table (read-only) to prove it can be viewed,
+// and return.
 #pragma once
 
 #include <QString>

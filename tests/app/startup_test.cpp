@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -18,6 +19,8 @@ TEST_F(SwitchboardTest, TheProgramStartsShowsTheSwitchboardAndWritesTheListAtExi
     if (!AppForm1 || !AppForm1->isVisible() || checked) return;
     EXPECT_EQ(AppForm1->MRUList.first(), "/f/b.fnd");
     EXPECT_EQ(kova::platform::ApplicationTitle(), "KOVA");
+    ASSERT_NE(FloatErrorForm, nullptr);
+    EXPECT_FALSE(FloatErrorForm->isVisible());
     int visible = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) visible += w->isVisible();
     EXPECT_EQ(visible, 1) << "the splash screen is still up";

@@ -63,7 +63,8 @@ TEST_F(SwitchboardTest, ButtonsUpdateTheRecentListAndMenuItemsDoNot) {
 
 TEST_F(SwitchboardTest, APathTypedByHandIsUsedExactlyAsTyped) {
   TAppForm1& f = create();
-  writeBytes(workPath("My Fund.fnd"), "x");
+  // An empty fund table, made from the template.
+  ASSERT_TRUE(QFile::copy(KOVA_BUILD_DATA "/MASTER.RO", workPath("My Fund.fnd")));
   const QString typed = workPath("My Fund.fnd");
   QTest::keyClicks(f.TableNameEdit1, typed);
   f.ViewBtn1->click();
