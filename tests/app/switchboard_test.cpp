@@ -178,9 +178,9 @@ TEST_F(SwitchboardTest, UtilityCommandsShowNothingWhileTheirWindowsAreMissing) {
 // What the user sees: navy client area, the aqua title on the grey banner, the grey backdrop.
 TEST_F(SwitchboardTest, TheWindowLooksLikeTheSwitchboard) {
   TAppForm1& f = create();
-  f.MRUList[0] = "/home/user/KOVA/SAMPLE.fnd";
+  f.MRUList[0] = "/home/pat/KOVA/SAMPLE.fnd";
   f.MRUDisplay(&f);
-  f.TableNameEdit1->setText("/home/user/KOVA/SAMPLE.fnd");
+  f.TableNameEdit1->setText("/home/pat/KOVA/SAMPLE.fnd");
   f.show();
   const QImage shot = f.centralWidget()->grab().toImage();
   EXPECT_EQ(shot.pixelColor(5, 405), QColor(0, 0, 128));        // navy margin
