@@ -204,6 +204,7 @@ int importCsv(const std::string& path, const std::string& csvPath) {
     csv::Reader reader(in);
     auto header = reader.next(line);
     if (!header) throw std::runtime_error("line 1: the header row is missing");
+    if ((*header)[0].rfind("\xEF\xBB\xBF", 0) == 0) (*header)[0].erase(0, 3);  // a UTF-8 byte order mark
     std::vector<const Field*> columns;
     for (const std::string& name : *header) {
       const Field* f = table.findField(name);

@@ -49,6 +49,27 @@ std::string truncateCharacters(const std::string& text, int count) {
   return text;
 }
 
+
+double numberOf(const px::Value& v) {
+  switch (v.kind()) {
+    case px::Value::Kind::Number: return v.asNumber();
+    case px::Value::Kind::Integer: return static_cast<double>(v.asInteger());
+    default: return 0;
+  }
+}
+
+std::string plainText(const px::Value& v) {
+  switch (v.kind()) {
+    case px::Value::Kind::Null: return {};
+    case px::Value::Kind::Text: return v.asText();
+    case px::Value::Kind::Number: return formatShortest(v.asNumber());
+    case px::Value::Kind::Integer: return std::to_string(v.asInteger());
+    case px::Value::Kind::Logical: return v.asLogical() ? "True" : "False";
+    case px::Value::Kind::Date: return formatDate(v.asDate(), regionalSettings());
+    default: return v.debugString();
+  }
+}
+
 }  // namespace
 
 const px::Value& Field::value() const {
@@ -82,46 +103,35 @@ px::Date Field::asDate() const {
   throw DatasetError("Field '" + name() + "' cannot be read as a date");
 }
 
-std::string Field::asString() const {
-  const px::Value& v = value();
-  switch (v.kind()) {
-    case px::Value::Kind::Null: return {};
-    case px::Value::Kind::Text: return v.asText();
-    case px::Value::Kind::Number: return formatShortest(v.asNumber());
-    case px::Value::Kind::Integer: return std::to_string(v.asInteger());
-    case px::Value::Kind::Logical: return v.asLogical() ? "True" : "False";
-    case px::Value::Kind::Date: return formatDate(v.asDate(), regionalSettings());
-    default: return v.debugString();
-  }
-}
+std::string Field::asString() const { return plainText(value()); }
 
-std::string Field::displayText() const {
-  const px::Value& v = value();
+std::string Field::displayTextOf(const px::Value& v) const {
   if (v.isNull()) return {};
   const RegionalSettings& rs = regionalSettings();
   switch (spec_.kind) {
     case FieldKind::Boolean: {
+      if (v.kind() != px::Value::Kind::Logical) return plainText(v);
       std::string t, f;
       booleanTexts(spec_, t, f);
-      return asBoolean() ? t : f;
+      return v.asLogical() ? t : f;
     }
-    case FieldKind::Currency: return formatCurrency(asFloat(), rs);
+    case FieldKind::Currency: return formatCurrency(numberOf(v), rs);
     case FieldKind::Float:
-      if (spec_.displayFormat.empty()) return formatFloat("0.##############", asFloat(), rs);
-      return formatFloat(spec_.displayFormat, asFloat(), rs);
-    default: return asString();
+      if (spec_.displayFormat.empty()) return formatFloat("0.##############", numberOf(v), rs);
+      return formatFloat(spec_.displayFormat, numberOf(v), rs);
+    default: return plainText(v);
   }
 }
 
-std::string Field::editText() const {
-  const px::Value& v = value();
+std::string Field::editTextOf(const px::Value& v) const {
   if (v.isNull()) return {};
   const RegionalSettings& rs = regionalSettings();
   switch (spec_.kind) {
     case FieldKind::Date:
-      return spec_.editMask.empty() ? formatDate(asDate(), rs) : formatDateForMask(asDate(), rs);
-    case FieldKind::Currency: return formatFixed(asFloat(), rs.currencyDecimals, rs);
-    default: return displayText();
+      if (v.kind() != px::Value::Kind::Date) return plainText(v);
+      return spec_.editMask.empty() ? formatDate(v.asDate(), rs) : formatDateForMask(v.asDate(), rs);
+    case FieldKind::Currency: return formatFixed(numberOf(v), rs.currencyDecimals, rs);
+    default: return displayTextOf(v);
   }
 }
 

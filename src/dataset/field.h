@@ -52,8 +52,11 @@ class Field {
   std::string asString() const;  // the text (memo text for memo fields), no display settings
 
   // The text shown to the user, and the text an edit starts from.
-  std::string displayText() const;
-  std::string editText() const;
+  std::string displayText() const { return displayTextOf(value()); }
+  std::string editText() const { return editTextOf(value()); }
+  // The same for a value of this field in another record (a grid paints rows it is not on).
+  std::string displayTextOf(const px::Value& v) const;
+  std::string editTextOf(const px::Value& v) const;
 
   // Writes; each needs the table in edit or insert mode ("Dataset not in edit or insert mode").
   void setAsFloat(double v);

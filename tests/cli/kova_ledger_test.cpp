@@ -165,7 +165,7 @@ TEST(KovaLedger, ImportRefusesABadFileWithoutWriting) {
     EXPECT_EQ(r.err.rfind("kova-ledger: in.csv: " + c.message, 0), 0u) << r.err;
     EXPECT_EQ(run("dump F.fnd", dir).out, before);
   }
-  writeFile(dir.file("in.csv"), header + good + "\r\n" + good);
+  writeFile(dir.file("in.csv"), "\xEF\xBB\xBF" + header + good + "\r\n" + good);
   ASSERT_EQ(run("import F.fnd in.csv", dir).exit, 0);
   EXPECT_EQ(px::Table::open(dir.file("F.fnd"), px::OpenMode::ReadOnly)->recordCount(), 3u);
 }

@@ -121,6 +121,9 @@ TEST_F(FieldTest, NumberFieldsShowAndTakeText) {
   EXPECT_EQ(f("Purch Shs this Trans").displayText(), "333.333");
   EXPECT_EQ(f("Purch Shs this Trans").asFloat(), 1000.0 / 3) << "stored exactly, shown rounded";
   EXPECT_EQ(f("Purchase Amount").displayText(), "$1,000.00");
+  EXPECT_EQ(f("Share Balance").displayTextOf(px::Value::number(1234.5678)), "1,234.568") << "another row's value";
+  EXPECT_EQ(f("Self").displayTextOf(px::Value::logical(false)), "N");
+  EXPECT_EQ(f("Transaction Date").editTextOf(px::Value::date(2024, 12, 5)), "12/ 5/24");
   EXPECT_EQ(f("Purchase Amount").editText(), "1000.00");
   struct Case {
     const char* field;
