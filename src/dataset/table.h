@@ -65,6 +65,12 @@ class Table {
   // 1-based position of the current record (0 on an empty table).  While inserting, the place the
   // new record will take.
   uint32_t recNo() const { return state_ == DataSetState::Insert ? insertAt_ : recno_; }
+  // The position of the current stored record; none on an empty table or for a new record that
+  // is not stored yet.
+  std::optional<uint32_t> sequenceNumber() const {
+    if (state_ == DataSetState::Insert || state_ == DataSetState::Inactive || recno_ == 0) return std::nullopt;
+    return recno_;
+  }
   bool eof() const { return eof_; }
   bool bof() const { return bof_; }
   bool isEmpty() const { return recordCount() == 0 && state_ != DataSetState::Insert; }

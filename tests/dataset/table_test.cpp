@@ -160,6 +160,7 @@ TEST_F(TableTest, MovesAndTheirFlags) {
   testing::openFund(e, dir.file("E.fnd"));
   EXPECT_TRUE(e.eof());
   EXPECT_EQ(e.recNo(), 0u);
+  EXPECT_FALSE(e.sequenceNumber());
   EXPECT_EQ(e.fieldByName("NAV").asFloat(), 0);
   EXPECT_FALSE(e.fieldByName("Self").asBoolean());
 }
@@ -200,9 +201,11 @@ TEST_F(TableTest, EditPostInsertAppendDeleteCancel) {
   EXPECT_EQ(navsOnDisk(), (std::vector<double>{10, 15, 20, 30}));
 
   t.append();
+  EXPECT_FALSE(t.sequenceNumber()) << "not stored yet";
   t.fieldByName("NAV").setAsFloat(40);
   t.post();
   EXPECT_EQ(t.recNo(), 5u);
+  EXPECT_EQ(t.sequenceNumber(), 5u);
 
   t.moveTo(1);
   t.deleteRecord();
