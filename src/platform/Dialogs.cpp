@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,17 +23,27 @@ QString& applicationTitle() {
   return title;
 }
 
-// Centres a dialog on the screen it will appear on, once its size is known.
-void centreOnScreen(QWidget* dialog) {
-  dialog->adjustSize();
-  QScreen* screen = QGuiApplication::primaryScreen();
-  if (QWidget* active = QApplication::activeWindow())
-    screen = active->screen();
-  if (!screen) return;
-  QRect frame = dialog->frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  dialog->move(frame.topLeft());
-}
+// Centres a dialog on the screen when it is shown, once its final size is known (a message box
+// settles its size only then).
+class CentreOnScreen : public QObject {
+ public:
+  explicit CentreOnScreen(QWidget* dialog) : QObject(dialog) { dialog->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show) {
+      auto* dialog = static_cast<QWidget*>(watched);
+      QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+      if (screen) {
+        QRect frame = dialog->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        dialog->move(frame.topLeft());
+      }
+    }
+    return false;
+  }
+};
+
+void centreOnScreen(QWidget* dialog) { new CentreOnScreen(dialog); }
 
 }  // namespace
 

@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <stdexcept>
 
@@ -138,6 +140,12 @@ void inspectNextModal(Inspect inspect) {
 
 TEST(QtUiTest, TheMessageBoxHasNoIconAndOneOkButton) {
   QtUi real;
+  // An active window in the corner: the box still goes to the middle of the screen.
+  QWidget corner;
+  corner.setGeometry(0, 0, 200, 100);
+  corner.show();
+  corner.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&corner));
   inspectNextModal([](QWidget* w) {
     auto* box = qobject_cast<QMessageBox*>(w);
     ASSERT_NE(box, nullptr);
@@ -146,6 +154,9 @@ TEST(QtUiTest, TheMessageBoxHasNoIconAndOneOkButton) {
     EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
     ASSERT_EQ(box->buttons().size(), 1);
     EXPECT_EQ(box->buttons()[0]->text(), "&OK");
+    const QPoint offCentre =
+        box->frameGeometry().center() - box->screen()->availableGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 1) << "not centred on the screen";
   });
   real.messageBox("KOVA.EXE", "Please select a fund table first...");
 }
