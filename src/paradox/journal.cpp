@@ -105,7 +105,7 @@ void Journal::recover(const std::string& journalPath, File& table, const std::st
     uint64_t tableSize = get<uint64_t>(head + 8);
     uint64_t memoSize = get<uint64_t>(head + 16);
     File memo;
-    if (!memoPath.empty()) {
+    if (!memoPath.empty() && memoSize != kNoMemo) {
       if (memoSize == kNoFile) {
         File::remove(memoPath);
       } else if (File::exists(memoPath)) {

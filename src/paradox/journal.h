@@ -19,7 +19,8 @@ class Journal {
  public:
   static constexpr uint8_t kTableFile = 0;
   static constexpr uint8_t kMemoFile = 1;
-  static constexpr uint64_t kNoFile = ~uint64_t{0};
+  static constexpr uint64_t kNoFile = ~uint64_t{0};       // the memo file did not exist
+  static constexpr uint64_t kNoMemo = ~uint64_t{0} - 1;  // the table has no memo file to restore
 
   explicit Journal(std::string path) : path_(std::move(path)) {}
   const std::string& path() const { return path_; }

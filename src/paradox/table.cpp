@@ -82,6 +82,11 @@ class Table::Impl {
   void createFile(const std::vector<FieldDef>& fields, const CreateOptions& options) {
     h_ = TableHeader::build(baseName(path_), fields, options.formatVersion, options.codePage, options.blockSizeKB);
     memoPath_ = memoPathFor(path_);
+    if (File::exists(path_)) {
+      // Never replace a table that another program has open.
+      File current(path_, File::Mode::Read);
+      if (!current.tryLock(true)) throw LockedError("Table " + path_ + " is in use by another program");
+    }
     // The new file is written under a temporary name and renamed into place once complete.
     std::string temp = path_ + ".new";
     {
@@ -93,7 +98,10 @@ class Table::Impl {
       File::remove(temp);
       throw IoError("Cannot create " + path_ + ": " + std::strerror(errno));
     }
-    File::remove(memoPath_);
+    // A memo file of that base name belongs to the replaced table only if this one has memos.
+    bool blobs = false;
+    for (auto& f : fields) blobs = blobs || isBlobType(f.type);
+    if (blobs) File::remove(memoPath_);
     File::remove(journal_.path());
     File::syncDirectoryOf(path_);
     open();
@@ -307,7 +315,7 @@ class Table::Impl {
   }
 
   void beginTxn() {
-    journal_.begin(file_.size(), memo_ ? memo_->sizeForJournal() : Journal::kNoFile);
+    journal_.begin(file_.size(), memo_ ? memo_->sizeForJournal() : Journal::kNoMemo);
     blocks_->beginTransaction(h_.fileBlocks);
     if (memo_) memo_->beginTransaction();
     headerSaved_ = false;

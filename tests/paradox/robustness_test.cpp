@@ -273,3 +273,27 @@ TEST(TableFaults, FailedWritesLeaveTheTableAsItWas) {
     EXPECT_TRUE(sameContents(contents(path), expected)) << "limit " << limit << ", " << stored << " single appends";
   }
 }
+
+// Two tables of one base name share the name of a memo file ("x.fnd" has none, "x.db" has
+// "x.MB"); undoing an unfinished change of the first must leave the second's memo file alone.
+TEST(TableCrash, RecoveryLeavesAnotherTablesMemoFileAlone) {
+  TempDir dir;
+  {
+    auto memo = Table::create(dir.file("x.db"), {{"Document", FieldType::Memo, 11}});
+    memo->append({Value::text(std::string(3000, 'm'))});
+  }
+  Table::create(dir.file("x.fnd"), kova::test::fundFields()).reset();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto t = Table::open(dir.file("x.fnd"));
+    t->beginBatch();
+    for (uint32_t i = 0; i < 130000; ++i) t->append(kova::test::fundRecord(i));  // past one cache flush
+    _exit(std::filesystem::exists(dir.file("x.fnd-journal")) ? 0 : 1);
+  }
+  int status;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(Table::open(dir.file("x.fnd"))->recordCount(), 0u);
+  EXPECT_EQ(Table::open(dir.file("x.db"))->read(1)[0].asText(), std::string(3000, 'm'));
+}

@@ -283,6 +283,10 @@ TEST(TableLock, WritersExcludeEveryoneAndReadersShare) {
       EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos);
     }
   }
+  {
+    auto writer = Table::open(path);
+    EXPECT_THROW(Table::create(path, kova::test::fundFields()), LockedError);
+  }
   auto r1 = Table::open(path, OpenMode::ReadOnly);
   auto r2 = Table::open(path, OpenMode::ReadOnly);
   EXPECT_THROW(Table::open(path), LockedError);
