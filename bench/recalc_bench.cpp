@@ -4,6 +4,7 @@
 // Run by hand from the build folder: bench/recalc_bench.  The tables are made once in
 // $KOVA_BENCH_DIR (default: ./recalc-bench-data), which must be on the disk being measured.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,13 +90,13 @@ void BM_RecalcPass(benchmark::State& state) {
   perRecord(state, records);
 }
 
-// Runs a program and returns its exit code and peak resident memory in MB.
+// Runs a program and returns its exit code and peak resident memory in MB.  posix_spawn starts the
+// child without a copy of this process's pages, so the peak is the program's own.
 int runProgram(const std::string& shellCommand, double& peakMB) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execl("/bin/sh", "sh", "-c", ("exec " + shellCommand).c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  const std::string command = "exec " + shellCommand;
+  char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return -1;
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
