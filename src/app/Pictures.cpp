@@ -1,6 +1,7 @@
 #include "app/Pictures.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace pictures {
@@ -32,13 +33,17 @@ QPixmap ProgramIcon() {
   p.fill(kOlive);
   QPainter g(&p);
   g.setRenderHint(QPainter::TextAntialiasing);
-  g.setFont(pixelFont(11, true));
+  // The name takes the largest size that leaves room for a dollar sign on each side.
+  QFont name = pixelFont(11, true);
+  while (name.pixelSize() > 6 && QFontMetrics(name).horizontalAdvance(QStringLiteral("kova")) > 19)
+    name.setPixelSize(name.pixelSize() - 1);
+  g.setFont(pixelFont(12, true));
   g.setPen(Qt::cyan);
   g.drawText(QRect(0, 0, 7, 32), Qt::AlignCenter, QStringLiteral("$"));
   g.drawText(QRect(25, 0, 7, 32), Qt::AlignCenter, QStringLiteral("$"));
+  g.setFont(name);
   g.setPen(Qt::yellow);
-  g.setFont(pixelFont(10, true));
-  g.drawText(QRect(5, 0, 22, 32), Qt::AlignCenter, QStringLiteral("kova"));
+  g.drawText(QRect(6, 0, 20, 32), Qt::AlignCenter, QStringLiteral("kova"));
   return p;
 }
 
