@@ -4,8 +4,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,7 +117,7 @@ int dump(const std::string& path) {
   try {
     Table table;
     openFundTable(table, path, true);
-    std::ostringstream out;
+    std::ostream& out = std::cout;
     out << "[";
     const auto& fields = table.fields();
     for (table.first(); !table.eof(); table.next()) {
@@ -127,8 +127,7 @@ int dump(const std::string& path) {
       out << "}";
     }
     out << (table.recordCount() ? "\n]\n" : "]\n");
-    std::cout << out.str();
-    return std::cout.flush() ? 0 : fail(path, "cannot write the output");
+    return out.flush() ? 0 : fail(path, "Cannot write the output");
   } catch (const std::exception& e) {
     return fail(path, e.what());
   }
@@ -187,6 +186,60 @@ px::Value parseField(const Field& field, const std::string& text) {
   }
 }
 
+// Reads the CSV file and hands each row, as values in the table's field order, to `use`.  Throws
+// with the line and field of the first row the table cannot take.
+void readCsvRows(std::istream& in, Table& table, const std::function<void(const std::vector<px::Value>&)>& use) {
+  const auto& fields = table.fields();
+  size_t line = 0;
+  csv::Reader reader(in);
+  auto header = reader.next(line);
+  if (!header) throw std::runtime_error("line 1: the header row is missing");
+  if ((*header)[0].rfind("\xEF\xBB\xBF", 0) == 0) (*header)[0].erase(0, 3);  // a UTF-8 byte order mark
+  std::vector<const Field*> columns;
+  for (const std::string& name : *header) {
+    const Field* f = table.findField(name);
+    if (!f) throw std::runtime_error("line 1: unknown field '" + name + "'");
+    for (const Field* seen : columns)
+      if (seen == f) throw std::runtime_error("line 1: field '" + name + "' appears twice");
+    columns.push_back(f);
+  }
+  std::vector<px::Value> values(fields.size());
+  px::Record record(table.engine()->fields().size());
+  while (auto row = reader.next(line)) {
+    if (row->size() == 1 && (*row)[0].empty()) continue;  // a blank line
+    if (row->size() != columns.size())
+      throw std::runtime_error("line " + std::to_string(line) + ": " + std::to_string(row->size()) +
+                               " fields where the header has " + std::to_string(columns.size()));
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const size_t at = static_cast<size_t>(columns[i]->index());
+      try {
+        values[at] = parseField(*columns[i], (*row)[i]);
+      } catch (const std::exception& e) {
+        throw std::runtime_error("line " + std::to_string(line) + ": field '" + columns[i]->name() + "': " + e.what());
+      }
+      record[static_cast<size_t>(columns[i]->column())] = values[at];
+    }
+    try {
+      table.engine()->validate(record);
+    } catch (const std::exception& whole) {
+      // Name the field the engine refuses.
+      for (const Field* f : columns) {
+        px::Record single(record.size());
+        single[static_cast<size_t>(f->column())] = record[static_cast<size_t>(f->column())];
+        try {
+          table.engine()->validate(single);
+        } catch (const std::exception& e) {
+          throw std::runtime_error("line " + std::to_string(line) + ": field '" + f->name() + "': " + e.what());
+        }
+      }
+      throw std::runtime_error("line " + std::to_string(line) + ": " + whole.what());
+    }
+    use(values);
+  }
+}
+
+// Two passes over the file: the first checks every row, the second appends them all in one batch,
+// so that a bad row leaves the table as it was and a large file is never held in memory.
 int importCsv(const std::string& path, const std::string& csvPath) {
   std::ifstream in(csvPath, std::ios::binary);
   if (!in) return fail(csvPath, "Cannot open file " + csvPath);
@@ -197,62 +250,18 @@ int importCsv(const std::string& path, const std::string& csvPath) {
   } catch (const std::exception& e) {
     return fail(path, e.what());
   }
-  const auto& fields = table.fields();
-  std::vector<std::vector<px::Value>> rows;
-  size_t line = 0;
   try {
-    csv::Reader reader(in);
-    auto header = reader.next(line);
-    if (!header) throw std::runtime_error("line 1: the header row is missing");
-    if ((*header)[0].rfind("\xEF\xBB\xBF", 0) == 0) (*header)[0].erase(0, 3);  // a UTF-8 byte order mark
-    std::vector<const Field*> columns;
-    for (const std::string& name : *header) {
-      const Field* f = table.findField(name);
-      if (!f) throw std::runtime_error("line 1: unknown field '" + name + "'");
-      for (const Field* seen : columns)
-        if (seen == f) throw std::runtime_error("line 1: field '" + name + "' appears twice");
-      columns.push_back(f);
-    }
-    while (auto row = reader.next(line)) {
-      if (row->size() == 1 && (*row)[0].empty()) continue;  // a blank line
-      if (row->size() != columns.size())
-        throw std::runtime_error("line " + std::to_string(line) + ": " + std::to_string(row->size()) +
-                                 " fields where the header has " + std::to_string(columns.size()));
-      std::vector<px::Value> values(fields.size());
-      px::Record record(table.engine()->fields().size());
-      for (size_t i = 0; i < columns.size(); ++i) {
-        const size_t at = static_cast<size_t>(columns[i]->index());
-        try {
-          values[at] = parseField(*columns[i], (*row)[i]);
-        } catch (const std::exception& e) {
-          throw std::runtime_error("line " + std::to_string(line) + ": field '" + columns[i]->name() + "': " + e.what());
-        }
-        record[static_cast<size_t>(columns[i]->column())] = values[at];
-      }
-      try {
-        table.engine()->validate(record);
-      } catch (const std::exception& whole) {
-        // Name the field the engine refuses.
-        for (const Field* f : columns) {
-          px::Record single(record.size());
-          single[static_cast<size_t>(f->column())] = record[static_cast<size_t>(f->column())];
-          try {
-            table.engine()->validate(single);
-          } catch (const std::exception& e) {
-            throw std::runtime_error("line " + std::to_string(line) + ": field '" + f->name() + "': " + e.what());
-          }
-        }
-        throw std::runtime_error("line " + std::to_string(line) + ": " + whole.what());
-      }
-      rows.push_back(std::move(values));
-    }
+    readCsvRows(in, table, [](const std::vector<px::Value>&) {});
+    in.clear();
+    in.seekg(0);
+    if (!in) throw std::runtime_error("Cannot read file " + csvPath);
   } catch (const std::exception& e) {
     return fail(csvPath, e.what());
   }
   try {
     table.beginBatch();
     try {
-      for (const auto& values : rows) table.appendRecord(values);
+      readCsvRows(in, table, [&](const std::vector<px::Value>& values) { table.appendRecord(values); });
       table.commitBatch();
     } catch (...) {
       table.rollbackBatch();
