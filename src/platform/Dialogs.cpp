@@ -52,7 +52,11 @@ Ui& ui() {
   return installedUi ? *installedUi : real;
 }
 
-void setUi(Ui* ui) { installedUi = ui; }
+Ui* setUi(Ui* ui) {
+  Ui* previous = installedUi;
+  installedUi = ui;
+  return previous;
+}
 
 QString ApplicationTitle() { return applicationTitle(); }
 

@@ -38,9 +38,10 @@ class Ui {
   virtual std::optional<QString> openFileDialog(const FileDialogOptions& options) = 0;
 };
 
-// The Ui that every call below goes to.  Installing nullptr puts back the real one.
+// The Ui that every call below goes to.  Installing nullptr puts back the real one; the Ui
+// installed before is returned.
 Ui& ui();
-void setUi(Ui* ui);
+Ui* setUi(Ui* ui);
 
 // The caption of the message box: the program file's name.
 inline constexpr const char* kMessageBoxCaption = "KOVA.EXE";

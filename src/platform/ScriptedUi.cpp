@@ -2,9 +2,9 @@
 
 namespace kova::platform {
 
-ScriptedUi::ScriptedUi() { setUi(this); }
+ScriptedUi::ScriptedUi() : previous_(setUi(this)) {}
 
-ScriptedUi::~ScriptedUi() { setUi(nullptr); }
+ScriptedUi::~ScriptedUi() { setUi(previous_); }
 
 void ScriptedUi::answerInput(const QString& text) { inputAnswers_.push_back({true, text}); }
 void ScriptedUi::cancelInput() { inputAnswers_.push_back({false, {}}); }

@@ -1,7 +1,7 @@
 // A Ui for tests: it answers input boxes and file dialogs from queues the test fills, and records
 // every box shown, every beep and every question asked, in order.  Nothing is shown on screen.
 // Installing it (the constructor does) routes every dialog of the program to it until it is
-// destroyed.
+// destroyed, which puts back the Ui installed before.
 #pragma once
 
 #include "platform/Dialogs.h"
@@ -71,6 +71,7 @@ class ScriptedUi : public Ui {
   QString lastInputDefault_;
   int lastInputMaxLength_ = 0;
   int unanswered_ = 0;
+  Ui* previous_ = nullptr;
 };
 
 }  // namespace kova::platform
