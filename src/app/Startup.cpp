@@ -17,6 +17,7 @@ int RunKova() {
 
   QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
   QApplication::setWindowIcon(pictures::ProgramIconSet());
+  QGuiApplication::setDesktopFileName(QStringLiteral("kova"));
   // The switchboard alone ends the program, whatever non-modal windows are still open.
   QApplication::setQuitOnLastWindowClosed(false);
 
