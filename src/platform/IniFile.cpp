@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <optional>
 
 namespace kova::platform {
@@ -95,7 +96,12 @@ QStringList IniFile::readLines(bool* crlf) const {
   if (!file.open(QIODevice::ReadOnly)) return {};
   QByteArray bytes = file.readAll();
   if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-  QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+  // Files written by this program are UTF-8; one brought over from an older system may hold
+  // 8-bit text, which is read as Latin-1 rather than lost to replacement characters.
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(bytes);
+  if (utf8.hasError()) text = QString::fromLatin1(bytes);
+  QStringList lines = text.split(QLatin1Char('\n'));
   if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();  // the final line break
   for (QString& line : lines) {
     if (line.endsWith(QLatin1Char('\r'))) {

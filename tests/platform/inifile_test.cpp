@@ -87,6 +87,16 @@ TEST_F(IniFileTest, WritingKeepsEveryOtherLineAndTheLineEndings) {
             "\r\n[Fresh]\r\na=b\r\n");
 }
 
+TEST_F(IniFileTest, EightBitTextFromAnOlderFileIsNotLost) {
+  writeAll(path, "[MRU]\n0=C:\\FONDS\\\xC9PARGNE.FND\n1=/home/u/\xC3\xA9pargne.fnd\n");
+  IniFile ini(path);
+  EXPECT_EQ(ini.ReadString("MRU", "0", ""), QString::fromUtf8("C:\\FONDS\\\u00C9PARGNE.FND"));
+  // A file that is not valid UTF-8 as a whole is read as 8-bit text throughout.
+  EXPECT_EQ(ini.ReadString("MRU", "1", ""), QString::fromLatin1("/home/u/\xC3\xA9pargne.fnd"));
+  writeAll(path, "[MRU]\n1=/home/u/\xC3\xA9pargne.fnd\n");
+  EXPECT_EQ(ini.ReadString("MRU", "1", ""), QString::fromUtf8("/home/u/\u00E9pargne.fnd"));
+}
+
 TEST_F(IniFileTest, ValuesAreCutTo255CharactersOnRead) {
   const QString longValue = QString(300, 'p');
   writeAll(path, ("[MRU]\n0=" + longValue + "\n").toUtf8());
