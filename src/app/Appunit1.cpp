@@ -67,7 +67,30 @@ TAppForm1::TAppForm1(QWidget* parent) : QMainWindow(parent) {
   setWindowIcon(pictures::ProgramIconSet());
   buildWindow();
   buildMenu();
+  nameControls();
   FormCreate();
+}
+
+// The controls carry their names, so that other windows and tools can find them by name.
+void TAppForm1::nameControls() {
+  setObjectName(QStringLiteral("AppForm1"));
+  const std::pair<QObject*, const char*> names[] = {
+      {Panel2, "Panel2"}, {CalcSpeedButton, "CalcSpeedButton"},
+      {CalenSpeedButton, "CalenSpeedButton"}, {DocSpeedButton, "DocSpeedButton"},
+      {Image1, "Image1"}, {Panel1, "Panel1"}, {Label1, "Label1"},
+      {PublisherLabel, "PublisherLabel"}, {Version, "Version"},
+      {OpenTableLabel1, "OpenTableLabel1"}, {TableNameEdit1, "TableNameEdit1"},
+      {SelectBtn1, "SelectBtn1"}, {ViewBtn1, "ViewBtn1"}, {FormViewButton, "FormViewButton"},
+      {NewTableButton, "NewTableButton"}, {ExitButton, "ExitButton"},
+      {menuBar(), "MainMenu1"}, {File1, "File1"}, {SelectFund1, "SelectFund1"},
+      {CreateFundTable1, "CreateFundTable1"}, {N2, "N2"}, {About1, "About1"}, {N1, "N1"},
+      {MRUSeparator, "MRUSeparator"}, {Exit1, "Exit1"}, {Views1, "Views1"},
+      {TableView1, "TableView1"}, {FormView1, "FormView1"}, {Utilities1, "Utilities1"},
+      {Calculator1, "Calculator1"}, {Calendar1, "Calendar1"},
+      {Documentation1, "Documentation1"}, {Read1, "Read1"}};
+  for (const auto& [object, name] : names) object->setObjectName(QString::fromLatin1(name));
+  for (int i = 0; i < 5; ++i) Bevels[i]->setObjectName(QStringLiteral("Bevel%1").arg(i + 1));
+  for (int k = 0; k < 6; ++k) MRU[k]->setObjectName(QStringLiteral("MRU%1").arg(k + 1));
 }
 
 TAppForm1::~TAppForm1() {

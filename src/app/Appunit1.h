@@ -108,6 +108,7 @@ class TAppForm1 : public QMainWindow {
  private:
   void buildWindow();
   void buildMenu();
+  void nameControls();
   void selectFundTable();
   void openSelected(QString (*open)(const QString&), bool updateRecent);
 };

@@ -120,6 +120,8 @@ TEST_F(SwitchboardTest, LayoutMenusAndTabOrderAreTheSwitchboards) {
   EXPECT_EQ(file, (QStringList{"&Select Fund", "&Create Fund", "-", "&About KOVA", "-", "&1 ", "&2 ",
                                "&3 ", "&4 ", "&5 ", "&6 ", "-", "E&xit"}));
   EXPECT_EQ(f.Read1->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_EQ(f.findChild<QLineEdit*>("TableNameEdit1"), f.TableNameEdit1);
+  EXPECT_EQ(f.findChild<QAction*>("MRU6"), f.MRU[5]);
   QStringList menus;
   for (QAction* a : f.menuBar()->actions()) menus << a->text();
   EXPECT_EQ(menus, (QStringList{"&File", "&Views", "&Utilities", "&Documentation"}));
