@@ -298,6 +298,14 @@ class Table::Impl {
     }
   }
 
+  // Releases the memo blocks of the record in block chain_[ci] at slot.
+  void releaseMemosOf(size_t ci, uint32_t slot) {
+    // Releasing may load other blocks; keep the record apart from the cache.
+    std::vector<uint8_t> old(h_.recordSize);
+    std::memcpy(old.data(), blocks_->read(chain_[ci] - 1u) + kBlockHead + size_t{slot} * h_.recordSize, old.size());
+    releaseMemos(old.data());
+  }
+
   void releaseMemos(const uint8_t* rec) {
     if (!memo_) return;
     for (size_t i = 0; i < h_.fields.size(); ++i) {
@@ -534,9 +542,7 @@ class Table::Impl {
     locate(seq, ci, slot);
     run([&] {
       if (memo_) {
-        std::vector<uint8_t> old(h_.recordSize);
-        std::memcpy(old.data(), blocks_->read(chain_[ci] - 1u) + kBlockHead + size_t{slot} * h_.recordSize, old.size());
-        releaseMemos(old.data());
+        releaseMemosOf(ci, slot);
         storeMemos(p);
       }
       uint8_t* b = blockForWrite(chain_[ci]);
@@ -554,11 +560,7 @@ class Table::Impl {
     locate(seq, ci, slot);
     run([&] {
       touchHeader();
-      if (memo_) {
-        std::vector<uint8_t> old(h_.recordSize);
-        std::memcpy(old.data(), blocks_->read(chain_[ci] - 1u) + kBlockHead + size_t{slot} * h_.recordSize, old.size());
-        releaseMemos(old.data());
-      }
+      if (memo_) releaseMemosOf(ci, slot);
       uint8_t* b = blockForWrite(chain_[ci]);
       uint8_t* at = b + kBlockHead + size_t{slot} * h_.recordSize;
       std::memmove(at, at + h_.recordSize, static_cast<size_t>(counts_[ci] - slot - 1) * h_.recordSize);
