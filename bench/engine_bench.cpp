@@ -131,7 +131,11 @@ void BM_ReadAllInOrder(benchmark::State& state) {
              auto t0 = std::chrono::steady_clock::now();
              auto t = Table::open(p, OpenMode::ReadOnly);
              double sum = 0;
-             for (uint32_t i = 1; i <= t->recordCount(); ++i) sum += t->read(i)[3].asNumber();
+             Record r;
+             for (uint32_t i = 1; i <= t->recordCount(); ++i) {
+               t->read(i, r);
+               sum += r[3].asNumber();
+             }
              benchmark::DoNotOptimize(sum);
              return since(t0);
            }));
@@ -145,11 +149,14 @@ void BM_UpdateAllInOneBatch(benchmark::State& state) {
              auto t = Table::open(p);
              auto t0 = std::chrono::steady_clock::now();
              t->beginBatch();
+             Record r;
+             std::vector<bool> which(14, false);
+             for (int k = 3; k < 14; ++k) which[k] = k != 4 && k != 5 && k != 6;  // 8 of the 14 fields
              for (uint32_t i = 1; i <= t->recordCount(); ++i) {
-               Record r = t->read(i);
+               t->read(i, r);
                for (int k = 3; k < 14; ++k)
-                 if (k != 4 && k != 5 && k != 6) r[k] = Value::number(r[k].asNumber() * 1.0001);
-               t->update(i, r);
+                 if (which[k]) r[k] = Value::number(r[k].asNumber() * 1.0001);
+               t->updateFields(i, r, which);
              }
              t->commit();
              return since(t0);

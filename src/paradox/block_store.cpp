@@ -18,21 +18,29 @@ BlockStore::BlockStore(File& file, Journal& journal, uint8_t fileId, uint64_t ba
       capacity_(std::max<size_t>(16, kCacheBytes / blockSize)) {}
 
 BlockStore::Slot& BlockStore::load(uint32_t index, bool fill) {
+  if (last_ && lastIndex_ == index) return *last_;
   auto it = cache_.find(index);
-  if (it != cache_.end()) return it->second;
+  if (it != cache_.end()) {
+    lastIndex_ = index;
+    last_ = &it->second;
+    return it->second;
+  }
   Slot slot;
   slot.data.reset(new uint8_t[blockSize_]);
   if (fill)
     file_.readAt(offsetOf(index), slot.data.get(), blockSize_);
   else
     std::memset(slot.data.get(), 0, blockSize_);
-  return cache_.emplace(index, std::move(slot)).first->second;
+  last_ = &cache_.emplace(index, std::move(slot)).first->second;
+  lastIndex_ = index;
+  return *last_;
 }
 
 void BlockStore::trim() {
   if (cache_.size() < capacity_) return;
   if (dirtyCount_ > 0) flush();
   cache_.clear();
+  last_ = nullptr;
 }
 
 const uint8_t* BlockStore::read(uint32_t index) { return load(index, true).data.get(); }
@@ -110,6 +118,7 @@ void BlockStore::flush() {
 
 void BlockStore::discard() {
   cache_.clear();
+  last_ = nullptr;
   dirtyCount_ = 0;
 }
 

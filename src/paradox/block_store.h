@@ -54,6 +54,9 @@ class BlockStore {
   uint32_t originalCount_ = 0;
   std::vector<bool> journaled_;
   std::unordered_map<uint32_t, Slot> cache_;
+  // The block asked for last: table order visits a block many times in a row.
+  uint32_t lastIndex_ = 0;
+  Slot* last_ = nullptr;
   size_t dirtyCount_ = 0;
   size_t capacity_;  // blocks
 };

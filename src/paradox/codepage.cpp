@@ -82,7 +82,10 @@ const CodePage* CodePage::find(int number) {
 }
 
 void CodePage::decode(const char* bytes, size_t n, std::string& out) const {
-  for (size_t i = 0; i < n; ++i) {
+  size_t ascii = 0;
+  while (ascii < n && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+  out.append(bytes, ascii);
+  for (size_t i = ascii; i < n; ++i) {
     auto b = static_cast<unsigned char>(bytes[i]);
     if (b < 0x80)
       out.push_back(static_cast<char>(b));
@@ -93,6 +96,8 @@ void CodePage::decode(const char* bytes, size_t n, std::string& out) const {
 
 bool CodePage::encode(std::string_view utf8, std::string& out, std::string& bad) const {
   size_t i = 0;
+  while (i < utf8.size() && utf8[i] > 0) ++i;  // plain ASCII, the usual case, goes over as it is
+  out.append(utf8.data(), i);
   while (i < utf8.size()) {
     size_t start = i;
     char32_t c = nextUtf8(utf8, i);

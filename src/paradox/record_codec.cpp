@@ -10,11 +10,21 @@ namespace px {
 namespace {
 
 uint64_t readBig(const uint8_t* p, int n) {
+  if (n == 8) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+  }
   uint64_t v = 0;
   for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
   return v;
 }
 void writeBig(uint8_t* p, int n, uint64_t v) {
+  if (n == 8) {
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+    return;
+  }
   for (int i = n - 1; i >= 0; --i) {
     p[i] = static_cast<uint8_t>(v);
     v >>= 8;
@@ -78,6 +88,24 @@ void encodeText(const FieldDef& f, const std::string& text, const CodePage& cp, 
 
 }  // namespace
 
+void decodeFieldInto(FieldType type, int size, const uint8_t* p, uint32_t width, const CodePage& cp, Value& out) {
+  if (type == FieldType::Money || type == FieldType::Number) {
+    uint64_t raw;
+    std::memcpy(&raw, p, 8);
+    out = raw == 0 ? Value() : Value::number(decodeDouble(p));
+    return;
+  }
+  if (type == FieldType::Alpha && !allZero(p, width)) {
+    const void* end = std::memchr(p, 0, width);
+    size_t n = end ? static_cast<const uint8_t*>(end) - p : width;
+    std::string& s = out.textBuffer();
+    s.clear();
+    cp.decode(reinterpret_cast<const char*>(p), n, s);
+    return;
+  }
+  out = decodeField(type, size, p, width, cp);
+}
+
 Value decodeField(FieldType type, int size, const uint8_t* p, uint32_t width, const CodePage& cp) {
   if (allZero(p, width)) return Value();
   switch (type) {
@@ -112,6 +140,11 @@ std::string encodeMemoText(const FieldDef& f, const Value& v, const CodePage& cp
 }
 
 void encodeField(const FieldDef& f, const Value& v, uint8_t* out, uint32_t width, const CodePage& cp) {
+  if ((f.type == FieldType::Money || f.type == FieldType::Number) && v.kind() == Value::Kind::Number &&
+      !std::isnan(v.asNumber())) {
+    encodeDouble(out, v.asNumber());
+    return;
+  }
   std::memset(out, 0, width);
   if (v.isNull()) return;
   auto expect = [&](Value::Kind k, const char* what) {
@@ -120,7 +153,8 @@ void encodeField(const FieldDef& f, const Value& v, uint8_t* out, uint32_t width
   switch (f.type) {
     case FieldType::Alpha: {
       expect(Value::Kind::Text, "text");
-      std::string bytes;
+      static thread_local std::string bytes;
+      bytes.clear();
       encodeText(f, v.asText(), cp, bytes);
       if (bytes.size() > width)
         refuse(f, "the text has " + std::to_string(bytes.size()) + " characters; the field holds at most " + std::to_string(width));

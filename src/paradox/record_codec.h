@@ -13,6 +13,9 @@ namespace px {
 // Decodes a field of a type that lives wholly in the record.
 Value decodeField(FieldType type, int size, const uint8_t* bytes, uint32_t width, const CodePage& cp);
 
+// The same, into an existing value (reusing its text's storage).
+void decodeFieldInto(FieldType type, int size, const uint8_t* bytes, uint32_t width, const CodePage& cp, Value& out);
+
 // Encodes `v` into `out` (width bytes).  Throws ValueError naming `fieldName` when the field
 // cannot hold the value.
 void encodeField(const FieldDef& field, const Value& v, uint8_t* out, uint32_t width, const CodePage& cp);
@@ -21,9 +24,9 @@ void encodeField(const FieldDef& field, const Value& v, uint8_t* out, uint32_t w
 std::string encodeMemoText(const FieldDef& field, const Value& v, const CodePage& cp);
 
 inline bool allZero(const uint8_t* p, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i)
-    if (p[i]) return false;
-  return true;
+  uint8_t any = 0;
+  for (uint32_t i = 0; i < n; ++i) any |= p[i];
+  return any == 0;
 }
 
 }  // namespace px

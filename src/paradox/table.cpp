@@ -194,8 +194,16 @@ class Table::Impl {
     }
     for (size_t i = prefixValid_; i < chain_.size(); ++i) prefix_[i + 1] = prefix_[i] + counts_[i];
     prefixValid_ = chain_.size();
+    // Table order mostly stays in the block found last time, or moves to the next one.
+    for (size_t guess : {lastCi_, lastCi_ + 1}) {
+      if (guess < chain_.size() && prefix_[guess] < seq && seq <= prefix_[guess + 1]) {
+        ci = lastCi_ = guess;
+        slot = seq - 1 - prefix_[ci];
+        return;
+      }
+    }
     auto it = std::upper_bound(prefix_.begin(), prefix_.end(), seq - 1);
-    ci = static_cast<size_t>(it - prefix_.begin()) - 1;
+    ci = lastCi_ = static_cast<size_t>(it - prefix_.begin()) - 1;
     slot = seq - 1 - prefix_[ci];
   }
 
@@ -211,7 +219,7 @@ class Table::Impl {
 
   // ---- reading --------------------------------------------------------------------------------
 
-  Record read(uint32_t seq) {
+  void read(uint32_t seq, Record& out) {
     checkUsable();
     checkSeq(seq, h_.recordCount);
     if (h_.encrypted()) throw Error("Table " + path_ + " is encrypted and cannot be read");
@@ -227,17 +235,15 @@ class Table::Impl {
       copy.assign(rec, rec + h_.recordSize);
       rec = copy.data();
     }
-    Record out;
-    out.reserve(h_.fields.size());
+    out.resize(h_.fields.size());
     for (size_t i = 0; i < h_.fields.size(); ++i) {
       const FieldDef& f = h_.fields[i];
       const uint8_t* p = rec + h_.offsets[i];
       if (isBlobType(f.type))
-        out.push_back(readBlob(f, p, h_.widths[i]));
+        out[i] = readBlob(f, p, h_.widths[i]);
       else
-        out.push_back(decodeField(f.type, f.size, p, h_.widths[i], *h_.codePage));
+        decodeFieldInto(f.type, f.size, p, h_.widths[i], *h_.codePage, out[i]);
     }
-    return out;
   }
 
   Value readBlob(const FieldDef& f, const uint8_t* p, uint32_t width) {
@@ -267,15 +273,22 @@ class Table::Impl {
     std::vector<std::pair<size_t, std::string>> memos;  // field index, text in the code page
   };
 
-  Prepared prepare(const Record& record) const {
-    if (record.size() != h_.fields.size())
+  // Encodes `record` (only the fields flagged in `which`, when given, over the bytes in `base`).
+  Prepared& prepare(const Record& record, const std::vector<bool>* which = nullptr, const uint8_t* base = nullptr) const {
+    if (record.size() != h_.fields.size() || (which && which->size() != h_.fields.size()))
       throw ValueError("A record of " + path_ + " needs " + std::to_string(h_.fields.size()) + " values, not " +
                        std::to_string(record.size()));
-    Prepared p;
-    p.bytes.assign(h_.recordSize, 0);
+    Prepared& p = scratch_;
+    p.memos.clear();
+    if (base)
+      p.bytes.assign(base, base + h_.recordSize);
+    else
+      p.bytes.assign(h_.recordSize, 0);
     for (size_t i = 0; i < h_.fields.size(); ++i) {
+      if (which && !(*which)[i]) continue;
       const FieldDef& f = h_.fields[i];
       if (isBlobType(f.type)) {
+        std::memset(p.bytes.data() + h_.offsets[i], 0, h_.widths[i]);
         if (!record[i].isNull()) p.memos.emplace_back(i, encodeMemoText(f, record[i], *h_.codePage));
       } else {
         encodeField(f, record[i], p.bytes.data() + h_.offsets[i], h_.widths[i], *h_.codePage);
@@ -299,17 +312,17 @@ class Table::Impl {
   }
 
   // Releases the memo blocks of the record in block chain_[ci] at slot.
-  void releaseMemosOf(size_t ci, uint32_t slot) {
+  void releaseMemosOf(size_t ci, uint32_t slot, const std::vector<bool>* which = nullptr) {
     // Releasing may load other blocks; keep the record apart from the cache.
     std::vector<uint8_t> old(h_.recordSize);
     std::memcpy(old.data(), blocks_->read(chain_[ci] - 1u) + kBlockHead + size_t{slot} * h_.recordSize, old.size());
-    releaseMemos(old.data());
+    releaseMemos(old.data(), which);
   }
 
-  void releaseMemos(const uint8_t* rec) {
+  void releaseMemos(const uint8_t* rec, const std::vector<bool>* which = nullptr) {
     if (!memo_) return;
     for (size_t i = 0; i < h_.fields.size(); ++i) {
-      if (!isBlobType(h_.fields[i].type)) continue;
+      if (!isBlobType(h_.fields[i].type) || (which && !(*which)[i])) continue;
       const uint8_t* tail = rec + h_.offsets[i] + h_.widths[i] - 10;
       if (get32(tail) != 0) memo_->release(get32(tail), get32(tail + 4));
     }
@@ -468,7 +481,7 @@ class Table::Impl {
 
   void append(const Record& record) {
     requireWritable();
-    Prepared p = prepare(record);
+    Prepared& p = prepare(record);
     const bool needBlock = chain_.empty() || counts_.back() == h_.recordsPerBlock();
     if (needBlock) requireRoomForBlock();
     blocks_->trim();
@@ -490,7 +503,7 @@ class Table::Impl {
     requireWritable();
     checkSeq(seq, h_.recordCount + 1);
     if (seq == h_.recordCount + 1) return append(record);
-    Prepared p = prepare(record);
+    Prepared& p = prepare(record);
     size_t ci;
     uint32_t slot;
     locate(seq, ci, slot);
@@ -531,18 +544,21 @@ class Table::Impl {
     });
   }
 
-  void update(uint32_t seq, const Record& record) {
+  void update(uint32_t seq, const Record& record, const std::vector<bool>* which = nullptr) {
     requireWritable();
     checkSeq(seq, h_.recordCount);
-    Prepared p = prepare(record);
     blocks_->trim();
     if (memo_) memo_->trim();
     size_t ci;
     uint32_t slot;
     locate(seq, ci, slot);
+    const uint8_t* stored = blocks_->read(chain_[ci] - 1u) + kBlockHead + size_t{slot} * h_.recordSize;
+    Prepared& p = prepare(record, which, which ? stored : nullptr);
+    // Memo texts live outside the record, so only memo-free records can be seen to be unchanged.
+    if (!memo_ && std::memcmp(stored, p.bytes.data(), h_.recordSize) == 0) return;
     run([&] {
       if (memo_) {
-        releaseMemosOf(ci, slot);
+        releaseMemosOf(ci, slot, which);
         storeMemos(p);
       }
       uint8_t* b = blockForWrite(chain_[ci]);
@@ -627,6 +643,8 @@ class Table::Impl {
   std::vector<uint16_t> counts_;
   mutable std::vector<uint32_t> prefix_;
   mutable size_t prefixValid_ = 0;
+  mutable size_t lastCi_ = 0;
+  mutable Prepared scratch_;
   std::set<uint16_t> free_;
   bool batch_ = false;
   bool headerSaved_ = false;
@@ -679,10 +697,18 @@ int Table::codePage() const { return impl_->h_.codePageNumber; }
 int Table::blockSize() const { return static_cast<int>(impl_->h_.blockSize); }
 bool Table::isKeyed() const { return impl_->h_.fileType == 0; }
 
-Record Table::read(uint32_t seq) const { return impl_->read(seq); }
+Record Table::read(uint32_t seq) const {
+  Record r;
+  impl_->read(seq, r);
+  return r;
+}
+void Table::read(uint32_t seq, Record& into) const { impl_->read(seq, into); }
 void Table::append(const Record& record) { impl_->append(record); }
 void Table::insert(uint32_t seq, const Record& record) { impl_->insert(seq, record); }
 void Table::update(uint32_t seq, const Record& record) { impl_->update(seq, record); }
+void Table::updateFields(uint32_t seq, const Record& record, const std::vector<bool>& which) {
+  impl_->update(seq, record, &which);
+}
 void Table::remove(uint32_t seq) { impl_->remove(seq); }
 void Table::beginBatch() { impl_->beginBatch(); }
 void Table::commit() { impl_->commit(); }

@@ -67,13 +67,18 @@ class Table {
 
   // Reads record `seq` (1 to recordCount()).
   Record read(uint32_t seq) const;
+  // The same into `into`, reusing its storage (cheaper when reading many records).
+  void read(uint32_t seq, Record& into) const;
 
   // Adds a record at the end.  The record must have one value per field (empty values allowed).
   void append(const Record& record);
   // Inserts a record so that it becomes record `seq` (1 to recordCount() + 1).
   void insert(uint32_t seq, const Record& record);
-  // Replaces record `seq`.
+  // Replaces record `seq`.  A record that would not change is left alone (nothing is written).
   void update(uint32_t seq, const Record& record);
+  // Replaces only the fields of record `seq` whose flag in `which` is set (one flag per field);
+  // the other values of `record` are ignored.
+  void updateFields(uint32_t seq, const Record& record, const std::vector<bool>& which);
   // Deletes record `seq`.
   void remove(uint32_t seq);
 

@@ -93,6 +93,11 @@ const std::string& Value::asBytes() const {
   wrongKind("binary data", *this);
 }
 
+std::string& Value::textBuffer() {
+  if (auto* p = std::get_if<Text>(&v_)) return p->s;
+  return v_.emplace<Text>().s;
+}
+
 bool operator==(const Value& a, const Value& b) {
   if (a.v_.index() != b.v_.index()) return false;
   auto sameBits = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };

@@ -77,6 +77,10 @@ class Value {
   double asTimestamp() const;
   const std::string& asBytes() const;
 
+  // Makes the value a text and returns its string to fill in place; the string keeps its capacity
+  // when the value already held text.
+  std::string& textBuffer();
+
   // Bitwise equality for numbers (so -0.0 differs from +0.0 and a NaN equals itself).
   friend bool operator==(const Value& a, const Value& b);
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <thread>
 
 #include "../support/temp_dir.h"
 #include "fixtures.h"
@@ -321,4 +322,46 @@ TEST(TableFormats, FundTablesGetBlocksOfAtLeastFourKilobytes) {
   EXPECT_EQ(t->fieldIndex("transaction date"), 0);
   EXPECT_EQ(t->fieldIndex("AVG COST PER SHARE"), 13);
   EXPECT_EQ(t->fieldIndex("Nope"), -1);
+}
+
+TEST(TableUpdate, UpdateFieldsChangesOnlyTheFlaggedFields) {
+  TempDir dir;
+  auto t = Table::create(dir.file("u.db"), allWritableFields());
+  Record original = {Value::text("keep"), Value::date(2020, 2, 29), Value::logical(true), Value::number(1.5),
+                     Value::number(2.5), Value::integer(3), Value::integer(4), Value::text(std::string(500, 'n'))};
+  t->append(original);
+  Record other = {Value::text("other"), Value::date(1999, 1, 1), Value(), Value::number(-7), Value::number(8),
+                  Value::integer(9), Value::integer(10), Value::text("short memo")};
+  std::vector<bool> which = {false, false, true, true, false, false, false, true};
+  t->updateFields(1, other, which);
+  Record expected = original;
+  expected[2] = other[2];
+  expected[3] = other[3];
+  expected[7] = other[7];
+  expectSameRecord(t->read(1), expected);
+  which.assign(8, false);
+  which[0] = true;
+  t->updateFields(1, other, which);
+  expected[0] = other[0];
+  t.reset();
+  expectSameRecord(Table::open(dir.file("u.db"))->read(1), expected);
+  EXPECT_THROW(Table::open(dir.file("u.db"))->updateFields(1, other, {true}), ValueError);
+}
+
+TEST(TableUpdate, AnUnchangedRecordIsNotWritten) {
+  TempDir dir;
+  const std::string path = dir.file("same.db");
+  auto t = Table::create(path, kova::test::fundFields());
+  for (uint32_t i = 0; i < 10; ++i) t->append(kova::test::fundRecord(i));
+  const auto before = std::filesystem::last_write_time(path);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  t->beginBatch();
+  for (uint32_t i = 1; i <= 10; ++i) t->update(i, t->read(i));
+  t->commit();
+  EXPECT_EQ(std::filesystem::last_write_time(path), before);
+  Record changed = t->read(5);
+  changed[13] = Value::number(-0.0);  // differs from +0.0 only in its sign
+  t->update(5, changed);
+  EXPECT_NE(std::filesystem::last_write_time(path), before);
+  EXPECT_TRUE(std::signbit(t->read(5)[13].asNumber()));
 }
