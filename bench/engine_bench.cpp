@@ -155,7 +155,7 @@ void BM_UpdateAllInOneBatch(benchmark::State& state) {
              for (uint32_t i = 1; i <= t->recordCount(); ++i) {
                t->read(i, r);
                for (int k = 3; k < 14; ++k)
-                 if (which[k]) r[k] = Value::number(r[k].asNumber() * 1.0001);
+                 if (which[k]) r[k].setNumber(r[k].asNumber() * 1.0001);
                t->updateFields(i, r, which);
              }
              t->commit();

@@ -4,9 +4,11 @@
 #include <cstring>
 
 namespace px {
+size_t gBlockCacheBytes = 16u << 20;
+
 namespace {
-constexpr size_t kCacheBytes = 16u << 20;
 constexpr size_t kWriteChunk = 1u << 20;
+constexpr uint32_t kReadAhead = 64u << 10;
 }  // namespace
 
 BlockStore::BlockStore(File& file, Journal& journal, uint8_t fileId, uint64_t base, uint32_t blockSize)
@@ -15,25 +17,46 @@ BlockStore::BlockStore(File& file, Journal& journal, uint8_t fileId, uint64_t ba
       fileId_(fileId),
       base_(base),
       blockSize_(blockSize),
-      capacity_(std::max<size_t>(16, kCacheBytes / blockSize)) {}
+      capacity_(std::max<size_t>(4, gBlockCacheBytes / blockSize)) {}
 
 BlockStore::Slot& BlockStore::load(uint32_t index, bool fill) {
   if (last_ && lastIndex_ == index) return *last_;
   auto it = cache_.find(index);
-  if (it != cache_.end()) {
-    lastIndex_ = index;
-    last_ = &it->second;
-    return it->second;
+  if (it == cache_.end()) {
+    if (fill) {
+      readAhead(index);
+      it = cache_.find(index);
+    } else {
+      Slot slot;
+      slot.data.reset(new uint8_t[blockSize_]);
+      std::memset(slot.data.get(), 0, blockSize_);
+      it = cache_.emplace(index, std::move(slot)).first;
+    }
   }
-  Slot slot;
-  slot.data.reset(new uint8_t[blockSize_]);
-  if (fill)
-    file_.readAt(offsetOf(index), slot.data.get(), blockSize_);
-  else
-    std::memset(slot.data.get(), 0, blockSize_);
-  last_ = &cache_.emplace(index, std::move(slot)).first->second;
   lastIndex_ = index;
-  return *last_;
+  last_ = &it->second;
+  return it->second;
+}
+
+// Reads the block and the uncached blocks after it, up to 64 KB, in one read: table order mostly
+// walks the file forwards.
+void BlockStore::readAhead(uint32_t index) {
+  const uint32_t most = std::max<uint32_t>(1, kReadAhead / blockSize_);
+  uint32_t count = 1;
+  while (count < most && !cache_.count(index + count)) ++count;
+  std::vector<std::unique_ptr<uint8_t[]>> bufs(count);
+  std::vector<std::pair<void*, size_t>> iov;
+  for (auto& b : bufs) {
+    b.reset(new uint8_t[blockSize_]);
+    iov.emplace_back(b.get(), blockSize_);
+  }
+  const size_t got = file_.readSomeAt(offsetOf(index), iov);
+  if (got < blockSize_) file_.readAt(offsetOf(index), bufs[0].get(), blockSize_);  // a short read: says why
+  for (uint32_t i = 0; i < count && size_t{i + 1} * blockSize_ <= got; ++i) {
+    Slot slot;
+    slot.data = std::move(bufs[i]);
+    cache_.emplace(index + i, std::move(slot));
+  }
 }
 
 void BlockStore::trim() {
@@ -45,75 +68,92 @@ void BlockStore::trim() {
 
 const uint8_t* BlockStore::read(uint32_t index) { return load(index, true).data.get(); }
 
-void BlockStore::journalOriginal(uint32_t index, const uint8_t* data) {
-  if (index >= originalCount_ || journaled_[index]) return;
-  journal_.save(fileId_, offsetOf(index), data, blockSize_);
-  journaled_[index] = true;
-}
-
 uint8_t* BlockStore::modify(uint32_t index, bool fresh) {
-  bool needOriginal = index < originalCount_ && !journaled_[index];
-  Slot& slot = load(index, !fresh || needOriginal);
-  if (needOriginal) {
-    // A cached block may already differ from the file only if it was journaled, so the cached
-    // bytes here are the original ones.
-    journalOriginal(index, slot.data.get());
-    if (fresh) std::memset(slot.data.get(), 0, blockSize_);
-  } else if (fresh) {
-    std::memset(slot.data.get(), 0, blockSize_);
-  }
+  const bool journaled = index < originalCount_;
+  Slot& slot = load(index, !fresh || journaled);
   if (!slot.dirty) {
+    if (journaled) {
+      slot.base.reset(new uint8_t[blockSize_]);
+      std::memcpy(slot.base.get(), slot.data.get(), blockSize_);
+    }
     slot.dirty = true;
     ++dirtyCount_;
   }
+  if (fresh) std::memset(slot.data.get(), 0, blockSize_);
   return slot.data.get();
 }
 
 void BlockStore::preserve(uint32_t index) {
-  if (index >= originalCount_ || journaled_[index]) return;
-  auto it = cache_.find(index);
-  if (it != cache_.end()) {
-    journalOriginal(index, it->second.data.get());
-  } else {
-    std::unique_ptr<uint8_t[]> tmp(new uint8_t[blockSize_]);
-    file_.readAt(offsetOf(index), tmp.get(), blockSize_);
-    journalOriginal(index, tmp.get());
-  }
+  if (index >= originalCount_) return;
+  Slot& slot = load(index, true);
+  const uint8_t* fileContent = slot.dirty && slot.base ? slot.base.get() : slot.data.get();
+  journal_.save(fileId_, offsetOf(index), fileContent, blockSize_);
 }
 
-void BlockStore::beginTransaction(uint32_t originalCount) {
-  originalCount_ = originalCount;
-  journaled_.assign(originalCount, false);
+void BlockStore::beginTransaction(uint32_t originalCount) { originalCount_ = originalCount; }
+
+// Ranges where the two blocks differ, in steps of eight bytes (a few unchanged bytes more in the
+// journal cost less than comparing byte by byte).
+std::vector<Journal::Range> BlockStore::changedRanges(const uint8_t* base, const uint8_t* data) const {
+  std::vector<Journal::Range> ranges;
+  auto mark = [&](uint32_t at, uint32_t n) {
+    if (!ranges.empty() && ranges.back().start + ranges.back().length == at)
+      ranges.back().length = static_cast<uint16_t>(ranges.back().length + n);
+    else
+      ranges.push_back({static_cast<uint16_t>(at), static_cast<uint16_t>(n)});
+  };
+  const uint32_t words = blockSize_ / 8;  // block sizes are whole kilobytes
+  for (uint32_t w = 0; w < words; ++w) {
+    uint64_t a, b;
+    std::memcpy(&a, base + 8 * w, 8);
+    std::memcpy(&b, data + 8 * w, 8);
+    if (a != b) mark(8 * w, 8);
+  }
+  return ranges;
 }
 
 void BlockStore::flush() {
   if (dirtyCount_ == 0) return;
-  journal_.sync();
   std::vector<uint32_t> dirty;
   dirty.reserve(dirtyCount_);
   for (auto& [index, slot] : cache_)
     if (slot.dirty) dirty.push_back(index);
   std::sort(dirty.begin(), dirty.end());
-  // Runs of neighbouring blocks go out in one write each.
-  std::vector<uint8_t> run;
-  run.reserve(std::min<size_t>(kWriteChunk, dirty.size() * blockSize_));
+  // First the journal: the bytes each write will overwrite.  Blocks that came back to their file
+  // content need no write.
+  std::vector<uint32_t> writes;
+  writes.reserve(dirty.size());
+  for (uint32_t index : dirty) {
+    Slot& slot = cache_[index];
+    if (slot.base) {
+      auto ranges = changedRanges(slot.base.get(), slot.data.get());
+      if (!ranges.empty()) {
+        journal_.saveRanges(fileId_, offsetOf(index), slot.base.get(), ranges);
+        writes.push_back(index);
+      }
+      slot.base.reset();
+    } else {
+      writes.push_back(index);
+    }
+    slot.dirty = false;
+  }
+  dirtyCount_ = 0;
+  journal_.sync();
+  // Then the blocks, runs of neighbours in one write each.
+  std::vector<std::pair<const void*, size_t>> run;
   uint32_t runStart = 0;
   auto emit = [&] {
-    if (!run.empty()) file_.writeAt(offsetOf(runStart), run.data(), run.size());
+    if (!run.empty()) file_.writeAt(offsetOf(runStart), run);
     run.clear();
   };
-  for (size_t i = 0; i < dirty.size(); ++i) {
-    uint32_t index = dirty[i];
-    if (run.empty() || index != runStart + run.size() / blockSize_ || run.size() >= kWriteChunk) {
+  for (uint32_t index : writes) {
+    if (run.empty() || index != runStart + run.size() || run.size() * blockSize_ >= kWriteChunk) {
       emit();
       runStart = index;
     }
-    Slot& slot = cache_[index];
-    run.insert(run.end(), slot.data.get(), slot.data.get() + blockSize_);
-    slot.dirty = false;
+    run.emplace_back(cache_[index].data.get(), blockSize_);
   }
   emit();
-  dirtyCount_ = 0;
 }
 
 void BlockStore::discard() {

@@ -1,6 +1,7 @@
-// Fixed-size blocks of a file, read through a bounded cache and changed under the journal: the
-// first change of a block that existed when the transaction began saves its original bytes in
-// the journal, and no changed block reaches the file before the journal is on disk.
+// Fixed-size blocks of a file, read through a bounded cache and changed under the journal.  A
+// block that existed when the transaction began keeps a copy of its file content from its first
+// change on; when changed blocks are written out, the bytes they overwrite (only the ranges that
+// differ) go to the journal first, and blocks that end up unchanged are not written at all.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,10 @@
 #include "paradox/journal.h"
 
 namespace px {
+
+// Bytes of blocks a store caches before it writes changes out and starts afresh.  Tests make it
+// small so that transactions write out blocks, and change them again, before they commit.
+extern size_t gBlockCacheBytes;
 
 class BlockStore {
  public:
@@ -41,10 +46,12 @@ class BlockStore {
  private:
   struct Slot {
     std::unique_ptr<uint8_t[]> data;
+    std::unique_ptr<uint8_t[]> base;  // the file's content, while dirty (journaled blocks only)
     bool dirty = false;
   };
   Slot& load(uint32_t index, bool fill);
-  void journalOriginal(uint32_t index, const uint8_t* data);
+  void readAhead(uint32_t index);
+  std::vector<Journal::Range> changedRanges(const uint8_t* base, const uint8_t* data) const;
 
   File& file_;
   Journal& journal_;
@@ -52,7 +59,6 @@ class BlockStore {
   uint64_t base_;
   uint32_t blockSize_;
   uint32_t originalCount_ = 0;
-  std::vector<bool> journaled_;
   std::unordered_map<uint32_t, Slot> cache_;
   // The block asked for last: table order visits a block many times in a row.
   uint32_t lastIndex_ = 0;

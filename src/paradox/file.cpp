@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "paradox/error.h"
@@ -87,6 +90,51 @@ void File::writeAt(uint64_t offset, const void* buf, size_t n) {
     }
     done += static_cast<size_t>(r);
   }
+}
+
+void File::writeAt(uint64_t offset, const std::vector<std::pair<const void*, size_t>>& buffers) {
+  std::vector<iovec> iov;
+  iov.reserve(buffers.size());
+  for (auto& [p, n] : buffers) iov.push_back({const_cast<void*>(p), n});
+  size_t first = 0;
+  while (first < iov.size()) {
+    const int count = static_cast<int>(std::min<size_t>(iov.size() - first, IOV_MAX));
+    ssize_t r = ::pwritev(fd_, iov.data() + first, count, static_cast<off_t>(offset));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      fail("Cannot write");
+    }
+    if (r == 0) {
+      errno = ENOSPC;
+      fail("Cannot write");
+    }
+    offset += static_cast<uint64_t>(r);
+    // Step over what was written, keeping a partly written buffer's rest.
+    size_t done = static_cast<size_t>(r);
+    while (first < iov.size() && done >= iov[first].iov_len) done -= iov[first++].iov_len;
+    if (first < iov.size()) {
+      iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + done;
+      iov[first].iov_len -= done;
+    }
+  }
+}
+
+size_t File::readSomeAt(uint64_t offset, const std::vector<std::pair<void*, size_t>>& buffers) const {
+  std::vector<iovec> iov;
+  iov.reserve(buffers.size());
+  size_t want = 0;
+  for (auto& [p, n] : buffers) {
+    iov.push_back({p, n});
+    want += n;
+  }
+  const int count = static_cast<int>(std::min<size_t>(iov.size(), IOV_MAX));
+  ssize_t r;
+  do {
+    r = ::preadv(fd_, iov.data(), count, static_cast<off_t>(offset));
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) fail("Cannot read");
+  (void)want;
+  return static_cast<size_t>(r);
 }
 
 uint64_t File::size() const {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace px {
 
@@ -28,6 +30,11 @@ class File {
   // Reads up to n bytes at offset; returns how many.
   size_t readSomeAt(uint64_t offset, void* buf, size_t n) const;
   void writeAt(uint64_t offset, const void* buf, size_t n);
+  // Writes the buffers one after another from offset (one system call for many blocks).
+  void writeAt(uint64_t offset, const std::vector<std::pair<const void*, size_t>>& buffers);
+  // Reads into the buffers one after another from offset; returns the bytes read (fewer at the end
+  // of the file).
+  size_t readSomeAt(uint64_t offset, const std::vector<std::pair<void*, size_t>>& buffers) const;
   uint64_t size() const;
   void truncate(uint64_t size);
   void sync();  // data and size on disk

@@ -1,10 +1,14 @@
-// The rollback journal of a table: the original bytes of every region of the table file and of
-// its memo file that a transaction overwrites or cuts off, saved before the first such write.
+// The rollback journal of a table: before any bytes of the table file or of its memo file are
+// overwritten or cut off, the bytes they replace are saved here and flushed.
 //
-// Layout: a header {magic "KOVAJNL1", u64 table size, u64 memo size (all ones: no memo file),
-// u32 CRC-32C of the preceding 24 bytes}, then entries {u8 file, u32 length, u64 offset, bytes,
-// u32 CRC-32C of all before it in the entry}.  An entry whose CRC does not match ends the journal:
-// it was torn by a crash before the table file was touched for it.
+// Layout: a header {magic "KOVAJNL2", u64 table size, u64 memo size (see kNoFile and kNoMemo),
+// u32 CRC-32C of the preceding 24 bytes}, then entries {u8 file, u64 offset, u16 range count,
+// u32 payload length, per range {u16 start, u16 length}, the ranges' bytes, u32 CRC-32C of all
+// before it in the entry}; the ranges are relative to the offset.  An entry whose CRC does not match
+// ends the journal: it was torn by a crash before the file was touched for it.
+//
+// A region may be saved more than once in a transaction (once per write of it); the first save
+// holds the original bytes, so recovery applies the entries from the last to the first.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +32,13 @@ class Journal {
   // Starts a transaction over files of these sizes.
   void begin(uint64_t tableSize, uint64_t memoSize);
   bool active() const { return active_; }
-  // Records the original bytes of a region (buffered until sync()).
+  struct Range {
+    uint16_t start, length;
+  };
+  // Records the current bytes of a region (buffered until sync()).
   void save(uint8_t file, uint64_t offset, const void* data, uint32_t n);
+  // Records the current bytes of some ranges of the region that starts at offset.
+  void saveRanges(uint8_t file, uint64_t offset, const uint8_t* data, const std::vector<Range>& ranges);
   // Puts everything saved so far on disk, the journal's directory entry included.
   void sync();
   bool hasUnsynced() const { return !buffer_.empty(); }

@@ -92,7 +92,10 @@ void decodeFieldInto(FieldType type, int size, const uint8_t* p, uint32_t width,
   if (type == FieldType::Money || type == FieldType::Number) {
     uint64_t raw;
     std::memcpy(&raw, p, 8);
-    out = raw == 0 ? Value() : Value::number(decodeDouble(p));
+    if (raw == 0)
+      out = Value();
+    else
+      out.setNumber(decodeDouble(p));
     return;
   }
   if (type == FieldType::Alpha && !allZero(p, width)) {

@@ -77,6 +77,12 @@ class Value {
   double asTimestamp() const;
   const std::string& asBytes() const;
 
+  // Makes the value the number v (cheaper than assigning a new Value).
+  void setNumber(double v) {
+    if (auto* p = std::get_if<double>(&v_)) *p = v;
+    else v_ = v;
+  }
+
   // Makes the value a text and returns its string to fill in place; the string keeps its capacity
   // when the value already held text.
   std::string& textBuffer();

@@ -14,6 +14,7 @@
 
 #include "../support/temp_dir.h"
 #include "fixtures.h"
+#include "paradox/block_store.h"
 #include "paradox/table.h"
 
 using namespace px;
@@ -296,4 +297,78 @@ TEST(TableCrash, RecoveryLeavesAnotherTablesMemoFileAlone) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(Table::open(dir.file("x.fnd"))->recordCount(), 0u);
   EXPECT_EQ(Table::open(dir.file("x.db"))->read(1)[0].asText(), std::string(3000, 'm'));
+}
+
+// With a cache of a few blocks, a batch writes blocks out and changes them again many times
+// before it commits; a crash at any moment must still leave the state before or after.
+TEST(TableCrash, KilledWriterWithBlocksWrittenOutSeveralTimes) {
+  TempDir dir;
+  const size_t savedCache = px::gBlockCacheBytes;
+  px::gBlockCacheBytes = 8 * 1024;
+  const std::string seed = dir.file("seed.db");
+  {
+    auto t = Table::create(seed, kova::test::fundFields(), {.blockSizeKB = 1});
+    t->beginBatch();
+    for (uint32_t i = 0; i < 1000; ++i) t->append(kova::test::fundRecord(i));
+    t->commit();
+  }
+  const auto before = contents(seed);
+  auto writeBatch = [](const std::string& path) {
+    auto t = Table::open(path);
+    t->beginBatch();
+    Record r;
+    for (int pass = 0; pass < 3; ++pass) {
+      for (uint32_t i = 1; i <= t->recordCount(); ++i) {
+        t->read(i, r);
+        r[4 + pass] = Value::number(r[4 + pass].asNumber() + pass + 1);
+        if (i % 5 != 0) t->update(i, r);
+      }
+      for (uint32_t i = 0; i < 200; ++i) t->remove(1 + (i * 7) % t->recordCount());
+      for (uint32_t i = 0; i < 300; ++i) t->append(kova::test::fundRecord(5000 + i));
+    }
+    t->commit();
+  };
+  const std::string ref = dir.file("after.db");
+  fs::copy_file(seed, ref);
+  auto start = std::chrono::steady_clock::now();
+  writeBatch(ref);
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  const auto after = contents(ref);
+  ASSERT_FALSE(sameContents(before, after));
+
+  std::mt19937 rng(5);
+  int sawBefore = 0;
+  for (int round = 0; round < 25; ++round) {
+    const std::string path = dir.file("crash.db");
+    fs::remove(path);
+    fs::copy_file(seed, path);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      writeBatch(path);
+      _exit(0);
+    }
+    usleep(static_cast<useconds_t>(rng() % static_cast<uint32_t>(micros * 11 / 10 + 1)));
+    kill(child, SIGKILL);
+    int status;
+    waitpid(child, &status, 0);
+    auto now = contents(path);
+    const bool isBefore = sameContents(now, before);
+    EXPECT_TRUE(isBefore || sameContents(now, after)) << "round " << round << ": torn table with " << now.size() << " records";
+    sawBefore += isBefore;
+  }
+  EXPECT_GT(sawBefore, 0);
+  // And the same batch undone on purpose.
+  const std::string undo = dir.file("undo.db");
+  fs::copy_file(seed, undo);
+  {
+    auto t = Table::open(undo);
+    t->beginBatch();
+    for (uint32_t i = 1; i <= t->recordCount(); ++i) t->update(i, kova::test::fundRecord(i + 77));
+    for (uint32_t i = 0; i < 700; ++i) t->remove(1);
+    t->rollback();
+    EXPECT_EQ(t->recordCount(), 1000u);
+  }
+  EXPECT_TRUE(sameContents(contents(undo), before));
+  px::gBlockCacheBytes = savedCache;
 }
