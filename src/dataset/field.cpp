@@ -136,7 +136,7 @@ std::string Field::editTextOf(const px::Value& v) const {
 }
 
 void Field::setValue(const px::Value& v) { table_->setFieldValue(*this, v); }
-void Field::setAsFloat(double v) { setValue(px::Value::number(v)); }
+void Field::setAsFloat(double v) { table_->setFieldNumber(*this, v); }
 void Field::setAsBoolean(bool v) { setValue(px::Value::logical(v)); }
 void Field::setAsDate(px::Date d) { setValue(px::Value::date(d)); }
 void Field::clear() { setValue(px::Value()); }

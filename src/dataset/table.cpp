@@ -166,7 +166,12 @@ uint32_t Table::recordCount() const { return engine_ ? engine_->recordCount() : 
 
 px::Record Table::emptyRecord() const { return px::Record(engine_ ? engine_->fields().size() : 0); }
 
-void Table::loadCurrent() { current_ = recno_ ? engine_->read(recno_) : emptyRecord(); }
+void Table::loadCurrent() {
+  if (recno_)
+    engine_->read(recno_, current_);  // reuses the record's storage
+  else
+    current_ = emptyRecord();
+}
 
 const px::Record& Table::activeRecord() const {
   return state_ == DataSetState::Edit || state_ == DataSetState::Insert ? buffer_ : current_;
@@ -254,6 +259,7 @@ void Table::edit() {
   }
   buffer_ = current_;
   modified_ = false;
+  changed_.assign(buffer_.size(), false);
   state_ = DataSetState::Edit;
   notify(DataEvent::StateChanged);
 }
@@ -281,7 +287,7 @@ void Table::append() {
 void Table::post() {
   checkActive();
   if (state_ == DataSetState::Edit) {
-    engine_->update(recno_, buffer_);
+    engine_->updateFields(recno_, buffer_, changed_);  // only what the edit set
     current_.swap(buffer_);
     state_ = DataSetState::Browse;
     modified_ = false;
@@ -398,12 +404,26 @@ void Table::notify(DataEvent event, const Field* field) {
     if (std::find(sources_.begin(), sources_.end(), s) != sources_.end()) s->notify(event, field);
 }
 
-void Table::setFieldValue(const Field& field, px::Value value) {
+px::Value& Table::editSlot(const Field& field) {
   if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
     throw DatasetError("Dataset not in edit or insert mode");
-  buffer_[static_cast<size_t>(field.column_)] = std::move(value);
+  return buffer_[static_cast<size_t>(field.column_)];
+}
+
+void Table::fieldWasSet(const Field& field) {
+  if (state_ == DataSetState::Edit) changed_[static_cast<size_t>(field.column_)] = true;
   modified_ = true;
   notify(DataEvent::FieldChanged, &field);
+}
+
+void Table::setFieldValue(const Field& field, px::Value value) {
+  editSlot(field) = std::move(value);
+  fieldWasSet(field);
+}
+
+void Table::setFieldNumber(const Field& field, double value) {
+  editSlot(field).setNumber(value);
+  fieldWasSet(field);
 }
 
 DataSource::~DataSource() { setDataSet(nullptr); }

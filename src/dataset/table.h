@@ -126,6 +126,9 @@ class Table {
   void detach(DataSource* source);
   void notify(DataEvent event, const Field* field = nullptr);
   void setFieldValue(const Field& field, px::Value value);
+  void setFieldNumber(const Field& field, double value);  // the same without building a Value
+  px::Value& editSlot(const Field& field);
+  void fieldWasSet(const Field& field);
   void checkActive() const;
   void checkModifiable() const;
   void checkBrowseMode();
@@ -146,6 +149,7 @@ class Table {
   px::Record current_;
   px::Record buffer_;
   bool modified_ = false;
+  std::vector<bool> changed_;  // edit mode: the fields set since the edit began
   uint32_t insertAt_ = 0;  // insert mode: the seq the new record takes (count + 1 to append)
   std::vector<DataSource*> sources_;
   int disabled_ = 0;
