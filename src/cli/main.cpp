@@ -169,8 +169,8 @@ px::Value parseField(const Field& field, const std::string& text) {
       return px::Value::date(*d);
     }
     case FieldKind::String:
-      if (characterCount(text) > static_cast<size_t>(field.spec().size))
-        throw std::runtime_error("the text is longer than " + std::to_string(field.spec().size) + " characters");
+      if (characterCount(text) > static_cast<size_t>(field.definition().size))
+        throw std::runtime_error("the text is longer than " + std::to_string(field.definition().size) + " characters");
       return px::Value::text(text);
     case FieldKind::Boolean:
       if (text == "true") return px::Value::logical(true);

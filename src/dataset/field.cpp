@@ -19,8 +19,8 @@ std::string lower(std::string s) {
   return s;
 }
 
-void booleanTexts(const FieldSpec& spec, std::string& trueText, std::string& falseText) {
-  const std::string& dv = spec.displayValues;
+void booleanTexts(const FieldSpec& definition, std::string& trueText, std::string& falseText) {
+  const std::string& dv = definition.displayValues;
   if (dv.empty()) {
     trueText = "True";
     falseText = "False";

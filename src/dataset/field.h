@@ -36,7 +36,7 @@ class Field {
  public:
   const std::string& name() const { return spec_.name; }
   FieldKind kind() const { return spec_.kind; }
-  const FieldSpec& spec() const { return spec_; }
+  const FieldSpec& definition() const { return spec_; }
   // Position among the table's fields, and the column of the Paradox table it is bound to.
   int index() const { return index_; }
   int column() const { return column_; }
@@ -70,7 +70,7 @@ class Field {
 
  private:
   friend class Table;
-  Field(Table* table, FieldSpec spec, int index) : table_(table), spec_(std::move(spec)), index_(index) {}
+  Field(Table* table, FieldSpec definition, int index) : table_(table), spec_(std::move(definition)), index_(index) {}
   Table* table_;
   FieldSpec spec_;
   int index_;

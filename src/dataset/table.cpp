@@ -23,11 +23,11 @@ bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
          });
 }
 
-bool typeFits(const FieldSpec& spec, const px::FieldDef& def) {
+bool typeFits(const FieldSpec& definition, const px::FieldDef& def) {
   using T = px::FieldType;
-  switch (spec.kind) {
+  switch (definition.kind) {
     case FieldKind::Date: return def.type == T::Date;
-    case FieldKind::String: return def.type == T::Alpha && (spec.size == 0 || def.size == spec.size);
+    case FieldKind::String: return def.type == T::Alpha && (definition.size == 0 || def.size == definition.size);
     case FieldKind::Boolean: return def.type == T::Logical;
     case FieldKind::Currency:
     case FieldKind::Float: return def.type == T::Money || def.type == T::Number;
@@ -40,22 +40,22 @@ bool typeFits(const FieldSpec& spec, const px::FieldDef& def) {
 
 FieldSpec defaultSpec(const px::FieldDef& def) {
   using T = px::FieldType;
-  FieldSpec spec;
-  spec.name = def.name;
+  FieldSpec definition;
+  definition.name = def.name;
   switch (def.type) {
-    case T::Alpha: spec.kind = FieldKind::String; spec.size = def.size; break;
-    case T::Date: spec.kind = FieldKind::Date; break;
+    case T::Alpha: definition.kind = FieldKind::String; definition.size = def.size; break;
+    case T::Date: definition.kind = FieldKind::Date; break;
     case T::Short:
     case T::Long:
-    case T::AutoIncrement: spec.kind = FieldKind::Integer; break;
-    case T::Money: spec.kind = FieldKind::Currency; break;
-    case T::Number: spec.kind = FieldKind::Float; break;
-    case T::Logical: spec.kind = FieldKind::Boolean; break;
+    case T::AutoIncrement: definition.kind = FieldKind::Integer; break;
+    case T::Money: definition.kind = FieldKind::Currency; break;
+    case T::Number: definition.kind = FieldKind::Float; break;
+    case T::Logical: definition.kind = FieldKind::Boolean; break;
     case T::Memo:
-    case T::FormattedMemo: spec.kind = FieldKind::Memo; break;
-    default: spec.kind = FieldKind::Other; break;
+    case T::FormattedMemo: definition.kind = FieldKind::Memo; break;
+    default: definition.kind = FieldKind::Other; break;
   }
-  return spec;
+  return definition;
 }
 
 }  // namespace
@@ -80,9 +80,9 @@ void Table::setReadOnly(bool readOnly) {
   readOnly_ = readOnly;
 }
 
-Field& Table::addField(const FieldSpec& spec) {
+Field& Table::addField(const FieldSpec& definition) {
   if (active()) throw DatasetError("Cannot perform this operation on an open dataset");
-  fields_.push_back(std::unique_ptr<Field>(new Field(this, spec, static_cast<int>(fields_.size()))));
+  fields_.push_back(std::unique_ptr<Field>(new Field(this, definition, static_cast<int>(fields_.size()))));
   return *fields_.back();
 }
 
@@ -117,8 +117,8 @@ void Table::bind() {
   }
 }
 
-void Table::addFieldUnchecked(const FieldSpec& spec) {
-  fields_.push_back(std::unique_ptr<Field>(new Field(this, spec, static_cast<int>(fields_.size()))));
+void Table::addFieldUnchecked(const FieldSpec& definition) {
+  fields_.push_back(std::unique_ptr<Field>(new Field(this, definition, static_cast<int>(fields_.size()))));
 }
 
 void Table::open() {

@@ -42,7 +42,7 @@ class Table {
 
   // Declares a field; refused while open.  With no declared fields, open() makes one for each
   // column of the table, with default settings.
-  Field& addField(const FieldSpec& spec);
+  Field& addField(const FieldSpec& definition);
   void clearFields();
   const std::vector<std::unique_ptr<Field>>& fields() const { return fields_; }
   // Case ignored; throws DatasetError "Field '%s' not found".
@@ -134,7 +134,7 @@ class Table {
   void checkBrowseMode();
   void loadCurrent();
   void bind();
-  void addFieldUnchecked(const FieldSpec& spec);
+  void addFieldUnchecked(const FieldSpec& definition);
   px::Record emptyRecord() const;
 
   std::string name_;
