@@ -28,7 +28,7 @@ BlockStore::Slot& BlockStore::load(uint32_t index, bool fill) {
       it = cache_.find(index);
     } else {
       Slot slot;
-      slot.data.reset(new uint8_t[blockSize_]);
+      slot.data = newBuffer();
       std::memset(slot.data.get(), 0, blockSize_);
       it = cache_.emplace(index, std::move(slot)).first;
     }
@@ -47,23 +47,42 @@ void BlockStore::readAhead(uint32_t index) {
   std::vector<std::unique_ptr<uint8_t[]>> bufs(count);
   std::vector<std::pair<void*, size_t>> iov;
   for (auto& b : bufs) {
-    b.reset(new uint8_t[blockSize_]);
+    b = newBuffer();
     iov.emplace_back(b.get(), blockSize_);
   }
   const size_t got = file_.readSomeAt(offsetOf(index), iov);
   if (got < blockSize_) file_.readAt(offsetOf(index), bufs[0].get(), blockSize_);  // a short read: says why
-  for (uint32_t i = 0; i < count && size_t{i + 1} * blockSize_ <= got; ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
+    if (size_t{i + 1} * blockSize_ > got) {
+      spare_.push_back(std::move(bufs[i]));
+      continue;
+    }
     Slot slot;
     slot.data = std::move(bufs[i]);
     cache_.emplace(index + i, std::move(slot));
   }
 }
 
+std::unique_ptr<uint8_t[]> BlockStore::newBuffer() {
+  if (spare_.empty()) return std::unique_ptr<uint8_t[]>(new uint8_t[blockSize_]);
+  auto b = std::move(spare_.back());
+  spare_.pop_back();
+  return b;
+}
+
+void BlockStore::dropAll() {
+  for (auto& [index, slot] : cache_) {
+    if (spare_.size() < capacity_) spare_.push_back(std::move(slot.data));
+    if (slot.base && spare_.size() < capacity_) spare_.push_back(std::move(slot.base));
+  }
+  cache_.clear();
+  last_ = nullptr;
+}
+
 void BlockStore::trim() {
   if (cache_.size() < capacity_) return;
   if (dirtyCount_ > 0) flush();
-  cache_.clear();
-  last_ = nullptr;
+  dropAll();
 }
 
 const uint8_t* BlockStore::read(uint32_t index) { return load(index, true).data.get(); }
@@ -73,7 +92,7 @@ uint8_t* BlockStore::modify(uint32_t index, bool fresh) {
   Slot& slot = load(index, !fresh || journaled);
   if (!slot.dirty) {
     if (journaled) {
-      slot.base.reset(new uint8_t[blockSize_]);
+      slot.base = newBuffer();
       std::memcpy(slot.base.get(), slot.data.get(), blockSize_);
     }
     slot.dirty = true;
@@ -131,7 +150,7 @@ void BlockStore::flush() {
         journal_.saveRanges(fileId_, offsetOf(index), slot.base.get(), ranges);
         writes.push_back(index);
       }
-      slot.base.reset();
+      spare_.push_back(std::move(slot.base));
     } else {
       writes.push_back(index);
     }
@@ -143,7 +162,10 @@ void BlockStore::flush() {
   std::vector<std::pair<const void*, size_t>> run;
   uint32_t runStart = 0;
   auto emit = [&] {
-    if (!run.empty()) file_.writeAt(offsetOf(runStart), run);
+    if (run.empty()) return;
+    file_.writeAt(offsetOf(runStart), run);
+    // Start the disk on these blocks now, so that the commit's sync finds less left to write.
+    file_.startWriteback(offsetOf(runStart), uint64_t{run.size()} * blockSize_);
     run.clear();
   };
   for (uint32_t index : writes) {
@@ -157,8 +179,7 @@ void BlockStore::flush() {
 }
 
 void BlockStore::discard() {
-  cache_.clear();
-  last_ = nullptr;
+  dropAll();
   dirtyCount_ = 0;
 }
 

@@ -51,6 +51,8 @@ class BlockStore {
   };
   Slot& load(uint32_t index, bool fill);
   void readAhead(uint32_t index);
+  std::unique_ptr<uint8_t[]> newBuffer();
+  void dropAll();
   std::vector<Journal::Range> changedRanges(const uint8_t* base, const uint8_t* data) const;
 
   File& file_;
@@ -64,6 +66,7 @@ class BlockStore {
   uint32_t lastIndex_ = 0;
   Slot* last_ = nullptr;
   size_t dirtyCount_ = 0;
+  std::vector<std::unique_ptr<uint8_t[]>> spare_;  // buffers of dropped blocks, for reuse
   size_t capacity_;  // blocks
 };
 

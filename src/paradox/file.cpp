@@ -155,6 +155,11 @@ void File::sync() {
   if (::fsync(fd_) != 0) fail("Cannot flush");
 }
 
+void File::startWriteback(uint64_t offset, uint64_t n) {
+  // Only a hint: the later sync() is what makes the data durable, so failures are ignored.
+  (void)::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE);
+}
+
 bool File::tryLock(bool exclusive) {
   int r;
   do {

@@ -38,6 +38,8 @@ class File {
   uint64_t size() const;
   void truncate(uint64_t size);
   void sync();  // data and size on disk
+  // Asks the system to start writing a range to disk now, without waiting for it.
+  void startWriteback(uint64_t offset, uint64_t n);
 
   // Takes an advisory lock without waiting; false when another process holds a conflicting one.
   bool tryLock(bool exclusive);

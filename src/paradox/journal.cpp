@@ -76,6 +76,7 @@ void Journal::saveRanges(uint8_t which, uint64_t offset, const uint8_t* data, co
 void Journal::flushBuffer() {
   if (buffer_.empty()) return;
   file_.writeAt(written_, buffer_.data(), buffer_.size());
+  file_.startWriteback(written_, buffer_.size());  // the sync that follows then has less to wait for
   written_ += buffer_.size();
   buffer_.clear();
 }
