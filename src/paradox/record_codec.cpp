@@ -89,24 +89,46 @@ void encodeText(const FieldDef& f, const std::string& text, const CodePage& cp, 
 }  // namespace
 
 void decodeFieldInto(FieldType type, int size, const uint8_t* p, uint32_t width, const CodePage& cp, Value& out) {
-  if (type == FieldType::Money || type == FieldType::Number) {
-    uint64_t raw;
-    std::memcpy(&raw, p, 8);
-    if (raw == 0)
-      out = Value();
-    else
-      out.setNumber(decodeDouble(p));
-    return;
+  // The fund record's types, without building a new Value each time.
+  switch (type) {
+    case FieldType::Money:
+    case FieldType::Number: {
+      uint64_t raw;
+      std::memcpy(&raw, p, 8);
+      if (raw == 0)
+        out = Value();
+      else
+        out.setNumber(decodeDouble(p));
+      return;
+    }
+    case FieldType::Date: {
+      const int32_t day = static_cast<int32_t>(decodeSigned(p, 4));
+      if (readBig(p, 4) == 0)
+        out = Value();
+      else
+        out.setDate(Date{day});
+      return;
+    }
+    case FieldType::Logical:
+      if (p[0] == 0)
+        out = Value();
+      else
+        out.setLogical(p[0] != 0x80);
+      return;
+    case FieldType::Alpha: {
+      if (p[0] == 0) {  // text never starts with NUL: an empty field
+        out = Value();
+        return;
+      }
+      const void* end = std::memchr(p, 0, width);
+      const size_t n = end ? static_cast<const uint8_t*>(end) - p : width;
+      std::string& s = out.textBuffer();
+      s.clear();
+      cp.decode(reinterpret_cast<const char*>(p), n, s);
+      return;
+    }
+    default: out = decodeField(type, size, p, width, cp);
   }
-  if (type == FieldType::Alpha && !allZero(p, width)) {
-    const void* end = std::memchr(p, 0, width);
-    size_t n = end ? static_cast<const uint8_t*>(end) - p : width;
-    std::string& s = out.textBuffer();
-    s.clear();
-    cp.decode(reinterpret_cast<const char*>(p), n, s);
-    return;
-  }
-  out = decodeField(type, size, p, width, cp);
 }
 
 Value decodeField(FieldType type, int size, const uint8_t* p, uint32_t width, const CodePage& cp) {

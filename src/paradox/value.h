@@ -77,10 +77,19 @@ class Value {
   double asTimestamp() const;
   const std::string& asBytes() const;
 
-  // Makes the value the number v (cheaper than assigning a new Value).
+  // Make the value the number, date or logical value given (cheaper than assigning a new Value).
   void setNumber(double v) {
     if (auto* p = std::get_if<double>(&v_)) *p = v;
     else v_ = v;
+  }
+
+  void setDate(px::Date d) {
+    if (auto* p = std::get_if<px::Date>(&v_)) *p = d;
+    else v_ = d;
+  }
+  void setLogical(bool b) {
+    if (auto* p = std::get_if<bool>(&v_)) *p = b;
+    else v_ = b;
   }
 
   // Makes the value a text and returns its string to fill in place; the string keeps its capacity
