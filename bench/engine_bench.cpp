@@ -205,13 +205,19 @@ void BM_Sqlite3ShellUpdate8Columns(benchmark::State& state) {
   }
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
-    int rc = std::system(("sqlite3 " + db.string() + " < " + update.string() + " > /dev/null").c_str());
+    const std::string command = "exec sqlite3 " + db.string() + " < " + update.string() + " > /dev/null";
+    pid_t pid = fork();
+    if (pid == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
     state.SetIterationTime(since(t0));
-    if (rc != 0) state.SkipWithError("sqlite3 failed");
+    state.counters["peak_MB"] = ru.ru_maxrss / 1024.0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("sqlite3 failed");
   }
-  rusage ru{};
-  getrusage(RUSAGE_CHILDREN, &ru);
-  state.counters["peak_MB"] = ru.ru_maxrss / 1024.0;
 }
 
 }  // namespace
