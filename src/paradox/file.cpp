@@ -76,21 +76,7 @@ void File::readAt(uint64_t offset, void* buf, size_t n) const {
     throw CorruptError("Unexpected end of file in " + path_ + " (the file is truncated)");
 }
 
-void File::writeAt(uint64_t offset, const void* buf, size_t n) {
-  size_t done = 0;
-  while (done < n) {
-    ssize_t r = ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, static_cast<off_t>(offset + done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      fail("Cannot write");
-    }
-    if (r == 0) {
-      errno = ENOSPC;
-      fail("Cannot write");
-    }
-    done += static_cast<size_t>(r);
-  }
-}
+void File::writeAt(uint64_t offset, const void* buf, size_t n) { writeAt(offset, {{buf, n}}); }
 
 void File::writeAt(uint64_t offset, const std::vector<std::pair<const void*, size_t>>& buffers) {
   std::vector<iovec> iov;

@@ -2,22 +2,16 @@
 
 #include <cstring>
 
+#include "paradox/endian.h"
 #include "paradox/error.h"
 
 namespace px {
 namespace {
 
-uint16_t u16(const std::vector<uint8_t>& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
-uint32_t u32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) | (uint32_t{b[at + 3]} << 24);
-}
-void put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+uint16_t u16(const std::vector<uint8_t>& b, size_t at) { return get16(b.data() + at); }
+uint32_t u32(const std::vector<uint8_t>& b, size_t at) { return get32(b.data() + at); }
+void put16(std::vector<uint8_t>& b, size_t at, uint32_t v) { px::put16(b.data() + at, v); }
+void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) { px::put32(b.data() + at, v); }
 
 constexpr size_t kFixedPart = 0x58;
 constexpr size_t kExtendedPart = 0x78;

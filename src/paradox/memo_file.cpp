@@ -2,20 +2,11 @@
 
 #include <cstring>
 
+#include "paradox/endian.h"
 #include "paradox/error.h"
 
 namespace px {
 namespace {
-
-uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t u32(const uint8_t* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24); }
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 constexpr uint32_t kMaxBlocks = 0xFFFFFF00u / MemoFile::kBlock;
 
@@ -80,8 +71,8 @@ std::string MemoFile::read(uint32_t offsetField, uint32_t length) {
   std::string out;
   if (index == 0xFF) {
     if (b[0] != 2) corrupt("a memo points at a block that holds no memo");
-    uint32_t span = u16(b + 1);
-    uint32_t stored = u32(b + 3);
+    uint32_t span = get16(b + 1);
+    uint32_t stored = get32(b + 3);
     if (span == 0 || block + span > blockCount_ || stored + 9ull > uint64_t{span} * kBlock || length > stored)
       corrupt("a memo's length does not match its blocks");
     out.resize(length);
@@ -110,7 +101,7 @@ void MemoFile::scanFree() {
   while (at < blockCount_) {
     const uint8_t* b = store_->read(at);
     if (b[0] == 2) {
-      uint32_t span = u16(b + 1);
+      uint32_t span = get16(b + 1);
       at += span == 0 ? 1 : span;
     } else {
       if (b[0] == 4) free_[at] = true;
@@ -167,7 +158,7 @@ void MemoFile::release(uint32_t offsetField, uint32_t length) {
   if (block == 0 || block >= blockCount_) return;
   const uint8_t* b = store_->read(block);
   if (index == 0xFF && b[0] == 2) {
-    uint32_t span = std::min<uint32_t>(u16(b + 1), blockCount_ - block);
+    uint32_t span = std::min<uint32_t>(get16(b + 1), blockCount_ - block);
     for (uint32_t i = 0; i < span; ++i) {
       uint8_t* fb = store_->modify(block + i, true);
       fb[0] = 4;

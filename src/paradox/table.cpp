@@ -5,6 +5,7 @@
 #include <set>
 
 #include "paradox/block_store.h"
+#include "paradox/endian.h"
 #include "paradox/file.h"
 #include "paradox/header.h"
 #include "paradox/journal.h"
@@ -13,16 +14,6 @@
 
 namespace px {
 namespace {
-
-uint16_t get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t get32(const uint8_t* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24); }
-void put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 bool isBlobType(FieldType t) {
   return t == FieldType::Memo || t == FieldType::Blob || t == FieldType::FormattedMemo || t == FieldType::Ole ||
@@ -479,6 +470,16 @@ class Table::Impl {
 
   // ---- changes --------------------------------------------------------------------------------
 
+  // Checks that stored record `seq` may be changed and finds it, with the caches trimmed first
+  // (trimming invalidates block pointers, so it never happens inside a change).
+  void locateForChange(uint32_t seq, size_t& ci, uint32_t& slot) {
+    requireWritable();
+    checkSeq(seq, h_.recordCount);
+    blocks_->trim();
+    if (memo_) memo_->trim();
+    locate(seq, ci, slot);
+  }
+
   void append(const Record& record) {
     requireWritable();
     Prepared& p = prepare(record);
@@ -545,13 +546,9 @@ class Table::Impl {
   }
 
   void update(uint32_t seq, const Record& record, const std::vector<bool>* which = nullptr) {
-    requireWritable();
-    checkSeq(seq, h_.recordCount);
-    blocks_->trim();
-    if (memo_) memo_->trim();
     size_t ci;
     uint32_t slot;
-    locate(seq, ci, slot);
+    locateForChange(seq, ci, slot);
     const uint8_t* stored = blocks_->read(chain_[ci] - 1u) + kBlockHead + size_t{slot} * h_.recordSize;
     Prepared& p = prepare(record, which, which ? stored : nullptr);
     // Memo texts live outside the record, so only memo-free records can be seen to be unchanged.
@@ -567,13 +564,9 @@ class Table::Impl {
   }
 
   void remove(uint32_t seq) {
-    requireWritable();
-    checkSeq(seq, h_.recordCount);
-    blocks_->trim();
-    if (memo_) memo_->trim();
     size_t ci;
     uint32_t slot;
-    locate(seq, ci, slot);
+    locateForChange(seq, ci, slot);
     run([&] {
       touchHeader();
       if (memo_) releaseMemosOf(ci, slot);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "../support/temp_dir.h"
@@ -166,37 +167,32 @@ TEST(TableDamage, ReadOnlyKindsExplainWhy) {
   }
 }
 
-// A child process writes a large batch and is killed at a random moment; the table must then
-// open and hold exactly the state before or after the batch.
-TEST(TableCrash, KilledWriterLeavesBeforeOrAfter) {
-  TempDir dir;
-  const std::string seed = makeSample(dir, "seed.db");
+// Runs `writeBatch` on a copy of `seed` once to learn the state after it and its duration, then
+// `rounds` times in a child killed at a random moment; after each kill the table must hold exactly
+// the state before or after the batch, with no journal left.  Returns how often it was "before".
+static int killWriterAtRandomMoments(const TempDir& dir, const std::string& seed,
+                              const std::function<void(const std::string&)>& writeBatch, int rounds,
+                              unsigned seedForRng) {
   const auto before = contents(seed);
-  auto writeBatch = [](const std::string& path) {
-    auto t = Table::open(path);
-    t->beginBatch();
-    for (uint32_t i = 40; i >= 1; i -= 2) t->remove(i);
-    for (uint32_t i = 0; i < 6000; ++i) t->append(kova::test::fundRecord(100000 + i));
-    for (uint32_t i = 1; i <= t->recordCount(); i += 3) t->update(i, kova::test::fundRecord(i));
-    t->insert(1, kova::test::fundRecord(7));
-    t->commit();
-  };
-  // The state after the batch, and how long the batch takes.
   const std::string ref = dir.file("after.db");
+  fs::remove(ref);
   fs::copy_file(seed, ref);
   auto start = std::chrono::steady_clock::now();
   writeBatch(ref);
   const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
   const auto after = contents(ref);
-
-  std::mt19937 rng(3);
-  int sawBefore = 0, sawAfter = 0;
-  for (int round = 0; round < 40; ++round) {
+  EXPECT_FALSE(sameContents(before, after));
+  std::mt19937 rng(seedForRng);
+  int sawBefore = 0;
+  for (int round = 0; round < rounds; ++round) {
     const std::string path = dir.file("crash.db");
     fs::remove(path);
     fs::copy_file(seed, path);
     pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) {
+      ADD_FAILURE() << "fork failed";
+      return sawBefore;
+    }
     if (child == 0) {
       writeBatch(path);
       _exit(0);
@@ -206,15 +202,29 @@ TEST(TableCrash, KilledWriterLeavesBeforeOrAfter) {
     int status;
     waitpid(child, &status, 0);
     auto now = contents(path);
-    bool isBefore = sameContents(now, before), isAfter = sameContents(now, after);
-    EXPECT_TRUE(isBefore || isAfter) << "round " << round << ": torn table with " << now.size() << " records";
-    sawBefore += isBefore;
-    sawAfter += isAfter;
+    const bool isBefore = sameContents(now, before);
+    EXPECT_TRUE(isBefore || sameContents(now, after)) << "round " << round << ": torn table with " << now.size() << " records";
     EXPECT_FALSE(fs::exists(path + "-journal"));
+    sawBefore += isBefore;
   }
-  RecordProperty("before", sawBefore);
-  RecordProperty("after", sawAfter);
-  EXPECT_GT(sawBefore, 0);
+  return sawBefore;
+}
+
+// A child process writes a large batch and is killed at a random moment; the table must then
+// open and hold exactly the state before or after the batch.
+TEST(TableCrash, KilledWriterLeavesBeforeOrAfter) {
+  TempDir dir;
+  const std::string seed = makeSample(dir, "seed.db");
+  auto writeBatch = [](const std::string& path) {
+    auto t = Table::open(path);
+    t->beginBatch();
+    for (uint32_t i = 40; i >= 1; i -= 2) t->remove(i);
+    for (uint32_t i = 0; i < 6000; ++i) t->append(kova::test::fundRecord(100000 + i));
+    for (uint32_t i = 1; i <= t->recordCount(); i += 3) t->update(i, kova::test::fundRecord(i));
+    t->insert(1, kova::test::fundRecord(7));
+    t->commit();
+  };
+  EXPECT_GT(killWriterAtRandomMoments(dir, seed, writeBatch, 40, 3), 0);
 }
 
 // Writes fail part-way (a file-size limit makes write() fail with EFBIG, after a partial write
@@ -328,36 +338,7 @@ TEST(TableCrash, KilledWriterWithBlocksWrittenOutSeveralTimes) {
     }
     t->commit();
   };
-  const std::string ref = dir.file("after.db");
-  fs::copy_file(seed, ref);
-  auto start = std::chrono::steady_clock::now();
-  writeBatch(ref);
-  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-  const auto after = contents(ref);
-  ASSERT_FALSE(sameContents(before, after));
-
-  std::mt19937 rng(5);
-  int sawBefore = 0;
-  for (int round = 0; round < 25; ++round) {
-    const std::string path = dir.file("crash.db");
-    fs::remove(path);
-    fs::copy_file(seed, path);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      writeBatch(path);
-      _exit(0);
-    }
-    usleep(static_cast<useconds_t>(rng() % static_cast<uint32_t>(micros * 11 / 10 + 1)));
-    kill(child, SIGKILL);
-    int status;
-    waitpid(child, &status, 0);
-    auto now = contents(path);
-    const bool isBefore = sameContents(now, before);
-    EXPECT_TRUE(isBefore || sameContents(now, after)) << "round " << round << ": torn table with " << now.size() << " records";
-    sawBefore += isBefore;
-  }
-  EXPECT_GT(sawBefore, 0);
+  EXPECT_GT(killWriterAtRandomMoments(dir, seed, writeBatch, 25, 5), 0);
   // And the same batch undone on purpose.
   const std::string undo = dir.file("undo.db");
   fs::copy_file(seed, undo);
