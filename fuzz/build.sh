@@ -15,9 +15,17 @@ seconds=${1:-0}
 if ((seconds > 0)); then
   corpus="$build/corpus"
   mkdir -p "$corpus"
-  # Seeds: the templates the program ships, when they have been built.
-  for f in "$root"/build/data/*.RO "$root"/build/data/*.ro; do
-    [[ -f "$f" ]] && cp -n "$f" "$corpus/" || true
+  # Seeds: the tables the program ships, when they have been built, each framed with its memo file
+  # (u32 little-endian table length, table, memo file) as the target reads its input.
+  for f in "$root"/build/data/*.RO "$root"/build/data/*.ro "$root"/build/data/*.fnd; do
+    [[ -f "$f" ]] || continue
+    memo="${f%.*}.MB"
+    python3 - "$f" "$memo" "$corpus/$(basename "$f").seed" <<'PY'
+import os, struct, sys
+table = open(sys.argv[1], "rb").read()
+memo = open(sys.argv[2], "rb").read() if os.path.exists(sys.argv[2]) else b""
+open(sys.argv[3], "wb").write(struct.pack("<I", len(table)) + table + memo)
+PY
   done
-  "$build/fuzz/fuzz_table_open" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 "$corpus"
+  "$build/fuzz/fuzz_table_open" -max_total_time="$seconds" -max_len=262144 -rss_limit_mb=2048 "$corpus"
 fi

@@ -106,10 +106,13 @@ void BlockStore::preserve(uint32_t index) {
   if (index >= originalCount_) return;
   Slot& slot = load(index, true);
   const uint8_t* fileContent = slot.dirty && slot.base ? slot.base.get() : slot.data.get();
-  journal_.save(fileId_, offsetOf(index), fileContent, blockSize_);
+  journal_.save(fileId_, offsetOf(index), fileContent, blockSize_, Journal::kCut);
 }
 
-void BlockStore::beginTransaction(uint32_t originalCount) { originalCount_ = originalCount; }
+void BlockStore::beginTransaction(uint32_t originalCount) {
+  originalCount_ = originalCount;
+  unsynced_.clear();
+}
 
 // Ranges where the two blocks differ, in steps of eight bytes (a few unchanged bytes more in the
 // journal cost less than comparing byte by byte).
@@ -138,6 +141,19 @@ void BlockStore::flush() {
   for (auto& [index, slot] : cache_)
     if (slot.dirty) dirty.push_back(index);
   std::sort(dirty.begin(), dirty.end());
+  // A block written earlier in this transaction and not yet synced is about to be written again:
+  // its earlier write goes to disk before the journal can name the next one, so that a power cut
+  // loses at most the last write of any block.  Recovery then finds every saved range holding
+  // either its saved bytes or the bytes written over them.
+  bool rewrite = false;
+  for (uint32_t index : dirty) {
+    if (index >= unsynced_.size()) unsynced_.resize(index + 1, false);
+    rewrite = rewrite || unsynced_[index];
+  }
+  if (rewrite) {
+    file_.sync();
+    std::fill(unsynced_.begin(), unsynced_.end(), false);
+  }
   // First the journal: the bytes each write will overwrite.  Blocks that came back to their file
   // content need no write.
   std::vector<uint32_t> writes;
@@ -147,7 +163,7 @@ void BlockStore::flush() {
     if (slot.base) {
       auto ranges = changedRanges(slot.base.get(), slot.data.get());
       if (!ranges.empty()) {
-        journal_.saveRanges(fileId_, offsetOf(index), slot.base.get(), ranges);
+        journal_.saveRanges(fileId_, offsetOf(index), slot.base.get(), slot.data.get(), ranges);
         writes.push_back(index);
       }
       spare_.push_back(std::move(slot.base));
@@ -158,6 +174,7 @@ void BlockStore::flush() {
   }
   dirtyCount_ = 0;
   journal_.sync();
+  for (uint32_t index : writes) unsynced_[index] = true;
   // Then the blocks, runs of neighbours in one write each.
   std::vector<std::pair<const void*, size_t>> run;
   uint32_t runStart = 0;

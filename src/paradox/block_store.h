@@ -66,6 +66,7 @@ class BlockStore {
   uint32_t lastIndex_ = 0;
   Slot* last_ = nullptr;
   size_t dirtyCount_ = 0;
+  std::vector<bool> unsynced_;  // blocks written in this transaction since the file's last sync
   std::vector<std::unique_ptr<uint8_t[]>> spare_;  // buffers of dropped blocks, for reuse
   size_t capacity_;  // blocks
 };

@@ -96,7 +96,9 @@ void CodePage::decode(const char* bytes, size_t n, std::string& out) const {
 
 bool CodePage::encode(std::string_view utf8, std::string& out, std::string& bad) const {
   size_t i = 0;
-  while (i < utf8.size() && utf8[i] > 0) ++i;  // plain ASCII, the usual case, goes over as it is
+  // Plain ASCII, the usual case, goes over as it is.  Bytes compare unsigned: char may be either.
+  auto ascii = [](char c) { return static_cast<unsigned char>(c) != 0 && static_cast<unsigned char>(c) < 0x80; };
+  while (i < utf8.size() && ascii(utf8[i])) ++i;
   out.append(utf8.data(), i);
   while (i < utf8.size()) {
     size_t start = i;

@@ -3,11 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace px {
+
+// Bytes laid over a file's content when it is read, and the size it then has: the file as a
+// rollback would leave it, for a reader that may not write.
+struct Overlay {
+  struct Patch {
+    uint64_t offset;
+    std::vector<uint8_t> bytes;
+  };
+  uint64_t size = 0;
+  bool absent = false;          // the file's own bytes are not part of it
+  std::vector<Patch> patches;  // sorted, disjoint
+};
 
 class File {
  public:
@@ -22,6 +35,8 @@ class File {
   File& operator=(const File&) = delete;
 
   bool isOpen() const { return fd_ >= 0; }
+  // Reads (and size()) from now on see the file through the overlay.
+  void setOverlay(std::shared_ptr<const Overlay> overlay) { overlay_ = std::move(overlay); }
   const std::string& path() const { return path_; }
   void close();
 
@@ -42,15 +57,32 @@ class File {
   void startWriteback(uint64_t offset, uint64_t n);
 
   // Takes an advisory lock without waiting; false when another process holds a conflicting one.
+  // Called again on the same file, it changes the lock's kind.
   bool tryLock(bool exclusive);
 
-  static bool exists(const std::string& path);
+  // What identifies the file on this system, and how many names (hard links) it has.
+  struct Identity {
+    uint64_t device, inode, links;
+  };
+  Identity identity() const;
+
+  static bool exists(const std::string& path);     // a regular file
+  static bool existsAny(const std::string& path);  // anything at all
   static void remove(const std::string& path);  // missing is fine
+  static void rename(const std::string& from, const std::string& to);
+  static std::string directoryOf(const std::string& path);
+  // The path with symbolic links, "." and ".." resolved; for a file that does not exist yet, its
+  // folder's real path with its name.
+  static std::string realPath(const std::string& path);
+  // Whether this process may change the file and make and remove files beside it.
+  static bool canWrite(const std::string& path);
   static void syncDirectoryOf(const std::string& path);
 
  private:
   [[noreturn]] void fail(const char* what) const;
+  size_t readRaw(uint64_t offset, void* buf, size_t n) const;
   int fd_ = -1;
+  std::shared_ptr<const Overlay> overlay_;
   std::string path_;
 };
 

@@ -4,29 +4,22 @@
 #include <cstring>
 
 #include "paradox/crc32c.h"
+#include "paradox/endian.h"
 #include "paradox/error.h"
 
 namespace px {
 namespace {
 
-constexpr char kMagic[8] = {'K', 'O', 'V', 'A', 'J', 'N', 'L', '2'};
-constexpr size_t kHeaderSize = 28;
-constexpr size_t kEntryHead = 15;  // file, offset, range count, payload length
+constexpr char kMagic[8] = {'K', 'O', 'V', 'A', 'J', 'N', 'L', '3'};
+constexpr char kFamily[7] = {'K', 'O', 'V', 'A', 'J', 'N', 'L'};  // any version of the format
+constexpr size_t kHeaderSize = 44;
+constexpr size_t kEntryHead = 16;  // file, kind, offset, range count, payload length
+constexpr size_t kRangeHead = 8;   // start, length, CRC of the new bytes
 constexpr size_t kBufferLimit = 1 << 20;
+constexpr uint64_t kSector = 512;
 
-template <class T>
-void put(std::vector<uint8_t>& out, T v) {
-  uint8_t b[sizeof v];
-  std::memcpy(b, &v, sizeof v);
-  out.insert(out.end(), b, b + sizeof v);
-}
-
-template <class T>
-T get(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
+// Header bytes that a commit rewrites: record count, block counts and links, maximum blocks.
+bool isCounterByte(uint64_t at) { return (at >= 0x06 && at < 0x12) || (at >= 0x3A && at < 0x3C); }
 
 }  // namespace
 
@@ -39,37 +32,80 @@ void Journal::begin(uint64_t tableSize, uint64_t memoSize) {
   buffer_.clear();
 }
 
-void Journal::save(uint8_t which, uint64_t offset, const void* data, uint32_t n) {
-  auto* bytes = static_cast<const uint8_t*>(data);
-  for (uint32_t at = 0; at < n; at += 0x8000) {
-    const auto length = static_cast<uint16_t>(std::min<uint32_t>(0x8000, n - at));
-    saveRanges(which, offset + at, bytes + at, {Range{0, length}});
-  }
+void Journal::startFile() {
+  if (file_.isOpen()) return;
+  file_ = File(path_, File::Mode::Create);
+  uint8_t head[kHeaderSize];
+  std::memcpy(head, kMagic, 8);
+  put64(head + 8, tableSize_);
+  put64(head + 16, memoSize_);
+  put64(head + 24, identity_.device);
+  put64(head + 32, identity_.inode);
+  put32(head + 40, crc32c(0, head, 40));
+  buffer_.insert(buffer_.begin(), head, head + kHeaderSize);
 }
 
-void Journal::saveRanges(uint8_t which, uint64_t offset, const uint8_t* data, const std::vector<Range>& ranges) {
+void Journal::putEntryHead(uint8_t which, Kind kind, uint64_t offset, size_t ranges, uint32_t payload) {
+  uint8_t head[kEntryHead];
+  head[0] = which;
+  head[1] = kind;
+  put64(head + 2, offset);
+  put16(head + 10, static_cast<uint16_t>(ranges));
+  put32(head + 12, payload);
+  buffer_.insert(buffer_.end(), head, head + kEntryHead);
+}
+
+void Journal::save(uint8_t which, uint64_t offset, const void* data, uint32_t n, Kind kind) {
+  auto* bytes = static_cast<const uint8_t*>(data);
+  for (uint32_t at = 0; at < n; at += 0x8000) {
+    startFile();
+    const auto length = static_cast<uint16_t>(std::min<uint32_t>(0x8000, n - at));
+    const size_t start = buffer_.size();
+    putEntryHead(which, kind, offset + at, 1, length);
+    uint8_t range[kRangeHead] = {};
+    put16(range + 2, length);
+    buffer_.insert(buffer_.end(), range, range + kRangeHead);
+    buffer_.insert(buffer_.end(), bytes + at, bytes + at + length);
+    uint8_t crc[4];
+    put32(crc, crc32c(0, buffer_.data() + start, buffer_.size() - start));
+    buffer_.insert(buffer_.end(), crc, crc + 4);
+  }
+  if (buffer_.size() >= kBufferLimit) flushBuffer();
+}
+
+void Journal::saveRanges(uint8_t which, uint64_t offset, const uint8_t* old, const uint8_t* now,
+                         const std::vector<Range>& ranges) {
   if (ranges.empty()) return;
-  if (!file_.isOpen()) {
-    file_ = File(path_, File::Mode::Create);
-    std::vector<uint8_t> head(kMagic, kMagic + 8);
-    put(head, tableSize_);
-    put(head, memoSize_);
-    put(head, crc32c(0, head.data(), head.size()));
-    buffer_.insert(buffer_.begin(), head.begin(), head.end());
+  startFile();
+  // Split the ranges where they cross a sector boundary of the file.
+  std::vector<Range> pieces;
+  pieces.reserve(ranges.size());
+  for (const Range& r : ranges) {
+    uint32_t at = r.start;
+    const uint32_t end = uint32_t{r.start} + r.length;
+    while (at < end) {
+      const uint64_t next = ((offset + at) / kSector + 1) * kSector - offset;
+      const uint32_t stop = static_cast<uint32_t>(std::min<uint64_t>(end, next));
+      pieces.push_back({static_cast<uint16_t>(at), static_cast<uint16_t>(stop - at)});
+      at = stop;
+    }
   }
   uint32_t payload = 0;
-  for (const Range& r : ranges) payload += r.length;
+  for (const Range& r : pieces) payload += r.length;
   const size_t start = buffer_.size();
-  buffer_.push_back(which);
-  put(buffer_, offset);
-  put(buffer_, static_cast<uint16_t>(ranges.size()));
-  put(buffer_, payload);
-  for (const Range& r : ranges) {
-    put(buffer_, r.start);
-    put(buffer_, r.length);
+  putEntryHead(which, kWrite, offset, pieces.size(), payload);
+  buffer_.resize(start + kEntryHead + kRangeHead * pieces.size() + payload + 4);
+  uint8_t* heads = buffer_.data() + start + kEntryHead;
+  uint8_t* saved = heads + kRangeHead * pieces.size();
+  for (const Range& r : pieces) {
+    put16(heads, r.start);
+    put16(heads + 2, r.length);
+    put32(heads + 4, crc32c(0, now + r.start, r.length));
+    heads += kRangeHead;
+    std::memcpy(saved, old + r.start, r.length);
+    saved += r.length;
   }
-  for (const Range& r : ranges) buffer_.insert(buffer_.end(), data + r.start, data + r.start + r.length);
-  put(buffer_, crc32c(0, buffer_.data() + start, buffer_.size() - start));
+  put32(saved, crc32c(0, buffer_.data() + start, static_cast<size_t>(saved - (buffer_.data() + start))));
   if (buffer_.size() >= kBufferLimit) flushBuffer();
 }
 
@@ -106,81 +142,212 @@ void Journal::abandon() {
   file_.close();
 }
 
-void Journal::recover(const std::string& journalPath, File& table, const std::string& memoPath) {
-  if (!File::exists(journalPath)) return;
+// ---- recovery -----------------------------------------------------------------------------------
+
+namespace {
+
+struct Entry {
+  uint8_t file;
+  uint8_t kind;
+  uint64_t offset;
+  const uint8_t* ranges;  // count range heads
+  uint16_t count;
+  const uint8_t* bytes;  // the saved bytes, range after range
+};
+
+// The entries of a journal body, up to the first torn one.
+std::vector<Entry> parseEntries(const std::vector<uint8_t>& raw) {
+  std::vector<Entry> entries;
+  size_t pos = kHeaderSize;
+  const size_t size = raw.size();
+  while (size - pos >= kEntryHead + 4) {
+    const uint8_t* p = raw.data() + pos;
+    const uint16_t count = get16(p + 10);
+    const uint32_t payload = get32(p + 12);
+    const uint64_t length = kEntryHead + uint64_t{kRangeHead} * count + payload + 4;
+    if (length > size - pos) break;
+    if (get32(p + length - 4) != crc32c(0, p, length - 4)) break;
+    uint64_t total = 0;
+    for (uint16_t i = 0; i < count; ++i) total += get16(p + kEntryHead + kRangeHead * i + 2);
+    if (total != payload || p[0] > Journal::kMemoFile || p[1] > Journal::kCut) break;
+    entries.push_back({p[0], p[1], get64(p + 2), p + kEntryHead, count, p + kEntryHead + kRangeHead * count});
+    pos += length;
+  }
+  return entries;
+}
+
+}  // namespace
+
+bool Journal::present(const std::string& journalPath) { return File::existsAny(journalPath); }
+
+Journal::Plan Journal::plan(const std::string& journalPath, const File& table, const std::string& memoPath,
+                            bool patches) {
+  Plan plan;
+  if (!present(journalPath)) return plan;
   File journal(journalPath, File::Mode::Read);
-  uint64_t size = journal.size();
-  uint8_t head[kHeaderSize];
-  bool valid = size >= kHeaderSize;
-  if (valid) {
-    journal.readAt(0, head, kHeaderSize);
-    valid = std::memcmp(head, kMagic, 8) == 0 && get<uint32_t>(head + 24) == crc32c(0, head, 24);
+  std::vector<uint8_t> raw(journal.size());
+  raw.resize(journal.readSomeAt(0, raw.data(), raw.size()));
+  auto unmatched = [&](const std::string& why) {
+    plan.kind = Plan::kUnmatched;
+    plan.why = why;
+    plan.table.clear();
+    plan.memo.clear();
+    return plan;
+  };
+  if (raw.size() >= kHeaderSize && std::memcmp(raw.data(), kFamily, 7) == 0 && raw[7] != kMagic[7])
+    return unmatched("it was written by another version of the program and cannot be checked against the table");
+  if (raw.size() < kHeaderSize || std::memcmp(raw.data(), kMagic, 8) != 0) {
+    // A kill right after the journal was made leaves it shorter than its header; the table was not
+    // touched before the header reached the disk.  Anything else is not a journal of ours.
+    if (raw.size() < kHeaderSize && std::memcmp(raw.data(), kMagic, std::min<size_t>(8, raw.size())) == 0) {
+      plan.kind = Plan::kEmpty;
+      return plan;
+    }
+    return unmatched("it is not a journal of this program");
   }
-  if (valid) {
-    // The journal reached the disk before any write to the table, so a torn header means the
-    // table was never touched and there is nothing to undo.
-    uint64_t tableSize = get<uint64_t>(head + 8);
-    uint64_t memoSize = get<uint64_t>(head + 16);
-    File memo;
-    if (!memoPath.empty() && memoSize != kNoMemo) {
-      if (memoSize == kNoFile) {
-        File::remove(memoPath);
-      } else if (File::exists(memoPath)) {
-        memo = File(memoPath, File::Mode::ReadWrite);
-      } else {
-        memo = File(memoPath, File::Mode::Create);
-      }
-      if (memo.isOpen()) memo.truncate(memoSize);
-    }
-    table.truncate(tableSize);
-    // Read every intact entry, then put the saved bytes back from the last entry to the first.
-    struct Entry {
-      uint8_t file;
-      uint64_t offset;
-      std::vector<Range> ranges;
-      std::vector<uint8_t> bytes;
-    };
-    std::vector<Entry> entries;
-    uint64_t pos = kHeaderSize;
-    std::vector<uint8_t> raw;
-    while (pos + kEntryHead + 4 <= size) {
-      uint8_t eh[kEntryHead];
-      journal.readAt(pos, eh, kEntryHead);
-      const uint16_t count = get<uint16_t>(eh + 9);
-      const uint32_t payload = get<uint32_t>(eh + 11);
-      const uint64_t length = kEntryHead + 4ull * count + payload + 4;
-      if (length > size - pos) break;
-      raw.resize(length);
-      journal.readAt(pos, raw.data(), length);
-      if (get<uint32_t>(raw.data() + length - 4) != crc32c(0, raw.data(), length - 4)) break;
-      Entry e{eh[0], get<uint64_t>(eh + 1), {}, {}};
-      uint64_t total = 0;
-      for (uint16_t i = 0; i < count; ++i) {
-        Range r{get<uint16_t>(raw.data() + kEntryHead + 4 * i), get<uint16_t>(raw.data() + kEntryHead + 4 * i + 2)};
-        total += r.length;
-        e.ranges.push_back(r);
-      }
-      if (total != payload) break;
-      e.bytes.assign(raw.begin() + kEntryHead + 4 * count, raw.end() - 4);
-      entries.push_back(std::move(e));
-      pos += length;
-    }
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-      File* target = it->file == kTableFile ? &table : (it->file == kMemoFile && memo.isOpen() ? &memo : nullptr);
-      const uint64_t limit = it->file == kTableFile ? tableSize : memoSize;
-      if (!target) continue;
-      size_t at = 0;
-      for (const Range& r : it->ranges) {
-        if (it->offset + r.start + r.length <= limit) target->writeAt(it->offset + r.start, it->bytes.data() + at, r.length);
-        at += r.length;
-      }
-    }
-    table.sync();
-    if (memo.isOpen()) memo.sync();
+  if (get32(raw.data() + 40) != crc32c(0, raw.data(), 40)) {
+    plan.kind = Plan::kEmpty;  // torn while its header was written
+    return plan;
   }
-  journal.close();
-  File::remove(journalPath);
+  plan.tableSize = get64(raw.data() + 8);
+  plan.memoSize = get64(raw.data() + 16);
+  const File::Identity id = table.identity();
+  if (get64(raw.data() + 24) != id.device || get64(raw.data() + 32) != id.inode)
+    return unmatched("it was made for another file (the table was replaced or copied since)");
+
+  File memo;
+  const bool memoJournaled = !memoPath.empty() && plan.memoSize != kNoMemo && plan.memoSize != kNoFile;
+  if (memoJournaled) {
+    if (!File::exists(memoPath)) return unmatched("the memo file " + memoPath + " it covers is missing");
+    memo = File(memoPath, File::Mode::Read);
+  }
+  std::vector<Entry> entries = parseEntries(raw);
+
+  // Check the entries region by region (regions saved at different offsets never overlap): undo
+  // them newest first over the current bytes, and at each step require every range to hold either
+  // its saved bytes or the bytes its write put there.
+  std::vector<size_t> order(entries.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (entries[a].file != entries[b].file) return entries[a].file < entries[b].file;
+    return entries[a].offset < entries[b].offset;
+  });
+  std::vector<uint8_t> buf, present, covered;
+  for (size_t g = 0; g < order.size();) {
+    size_t end = g;
+    uint32_t extent = 0;
+    bool cut = false;
+    const Entry& first = entries[order[g]];
+    while (end < order.size() && entries[order[end]].file == first.file && entries[order[end]].offset == first.offset) {
+      const Entry& e = entries[order[end]];
+      cut = cut || e.kind == kCut;
+      for (uint16_t i = 0; i < e.count; ++i)
+        extent = std::max<uint32_t>(extent, uint32_t{get16(e.ranges + kRangeHead * i)} + get16(e.ranges + kRangeHead * i + 2));
+      ++end;
+    }
+    const bool isTable = first.file == kTableFile;
+    if (!isTable && !memoJournaled) {  // nothing of the memo file to restore
+      g = end;
+      continue;
+    }
+    const File& target = isTable ? table : memo;
+    buf.assign(extent, 0);
+    const size_t got = target.readSomeAt(first.offset, buf.data(), extent);
+    present.assign(extent, 0);
+    std::fill(present.begin(), present.begin() + got, 1);
+    covered.assign(extent, 0);
+    for (size_t k = end; k-- > g;) {
+      const Entry& e = entries[order[k]];
+      const uint8_t* saved = e.bytes;
+      for (uint16_t i = 0; i < e.count; ++i) {
+        const uint16_t start = get16(e.ranges + kRangeHead * i);
+        const uint16_t length = get16(e.ranges + kRangeHead * i + 2);
+        uint8_t* cur = buf.data() + start;
+        const bool whole = std::all_of(present.begin() + start, present.begin() + start + length, [](uint8_t b) { return b != 0; });
+        // A region cut off the end of the file may hold anything while the cut is undone: its
+        // bytes are not part of the table either way.
+        bool ok = cut;
+        if (!ok && whole && e.kind == kWrite)
+          ok = std::memcmp(cur, saved, length) == 0 || crc32c(0, cur, length) == get32(e.ranges + kRangeHead * i + 4);
+        if (!ok && whole && e.kind == kHeader) {
+          ok = true;
+          for (uint16_t j = 0; j < length && ok; ++j)
+            ok = cur[j] == saved[j] || (isTable && isCounterByte(e.offset + start + j));
+        }
+        if (!ok)
+          return unmatched("its saved bytes at offset " + std::to_string(e.offset + start) + " of " +
+                           (isTable ? "the table" : "the memo file") + " do not fit the file as it is");
+        std::memcpy(cur, saved, length);
+        std::fill(present.begin() + start, present.begin() + start + length, 1);
+        std::fill(covered.begin() + start, covered.begin() + start + length, 1);
+        saved += length;
+      }
+    }
+    if (!patches) {
+      g = end;
+      continue;
+    }
+    // The restored bytes, as runs.
+    const uint64_t limit = isTable ? plan.tableSize : plan.memoSize;
+    auto& into = isTable ? plan.table : plan.memo;
+    for (uint32_t at = 0; at < extent;) {
+      if (!covered[at]) {
+        ++at;
+        continue;
+      }
+      uint32_t stop = at;
+      while (stop < extent && covered[stop]) ++stop;
+      const uint64_t from = first.offset + at;
+      if (from < limit) {
+        const uint64_t n = std::min<uint64_t>(stop - at, limit - from);
+        into.push_back({from, std::vector<uint8_t>(buf.begin() + at, buf.begin() + at + n)});
+      }
+      at = stop;
+    }
+    g = end;
+  }
+  plan.kind = Plan::kUndo;
+  plan.undo = std::move(raw);
+  return plan;
+}
+
+void Journal::apply(const Plan& plan, File& table, const std::string& memoPath) {
+  if (plan.kind != Plan::kUndo) return;
+  File memo;
+  if (!memoPath.empty() && plan.memoSize != kNoMemo) {
+    if (plan.memoSize == kNoFile) {
+      File::remove(memoPath);
+    } else {
+      memo = File(memoPath, File::Mode::ReadWrite);
+      memo.truncate(plan.memoSize);
+    }
+  }
+  table.truncate(plan.tableSize);
+  // Undo entry by entry from the last to the first, as the check did: a crash in the middle leaves
+  // the files in a state that the journal still matches, so that recovery can simply run again.
+  const std::vector<Entry> entries = parseEntries(plan.undo);
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    File* target = it->file == kTableFile ? &table : (memo.isOpen() ? &memo : nullptr);
+    if (!target) continue;
+    const uint64_t limit = it->file == kTableFile ? plan.tableSize : plan.memoSize;
+    const uint8_t* saved = it->bytes;
+    for (uint16_t i = 0; i < it->count; ++i) {
+      const uint64_t at = it->offset + get16(it->ranges + kRangeHead * i);
+      const uint16_t length = get16(it->ranges + kRangeHead * i + 2);
+      if (at < limit) target->writeAt(at, saved, static_cast<size_t>(std::min<uint64_t>(length, limit - at)));
+      saved += length;
+    }
+  }
+  table.sync();
+  if (memo.isOpen()) memo.sync();
+}
+
+std::string Journal::setAside(const std::string& journalPath) {
+  std::string target = journalPath + "-unmatched";
+  for (int n = 2; File::existsAny(target); ++n) target = journalPath + "-unmatched-" + std::to_string(n);
+  File::rename(journalPath, target);
   File::syncDirectoryOf(journalPath);
+  return target;
 }
 
 }  // namespace px

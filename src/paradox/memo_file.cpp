@@ -46,6 +46,7 @@ void MemoFile::openFile(bool create) {
   // Writers reach here inside a transaction whose journal already knows the file's size.
   writable_ = create;
   file_ = File(path_, create ? File::Mode::ReadWrite : File::Mode::Read);
+  if (overlay_) file_.setOverlay(overlay_);
   uint64_t size = file_.size();
   if (size < kBlock) corrupt("it is shorter than its header");
   blockCount_ = static_cast<uint32_t>(std::min<uint64_t>(size / kBlock, kMaxBlocks));
@@ -90,7 +91,7 @@ std::string MemoFile::read(uint32_t offsetField, uint32_t length) {
   if (b[0] != 3 || index >= 64) corrupt("a memo points at an invalid slot");
   const uint8_t* entry = b + 12 + 5 * index;
   uint32_t start = uint32_t{entry[0]} * 16;
-  if (start < 0x150 || start + length > kBlock) corrupt("a memo slot lies outside its block");
+  if (start < 0x150 || start > kBlock || length > kBlock - start) corrupt("a memo slot lies outside its block");
   return std::string(reinterpret_cast<const char*>(b + start), length);
 }
 

@@ -19,6 +19,8 @@ class MemoFile {
 
   MemoFile(std::string path, Journal& journal);
   const std::string& path() const { return path_; }
+  // Reads see the file through this overlay (a reader of a table that could not be rolled back).
+  void setOverlay(std::shared_ptr<const Overlay> overlay) { overlay_ = std::move(overlay); }
   bool exists() const;
   // Size for the journal at the start of a transaction (Journal::kNoFile when absent).
   uint64_t sizeForJournal();
@@ -46,6 +48,7 @@ class MemoFile {
   std::string path_;
   Journal& journal_;
   File file_;
+  std::shared_ptr<const Overlay> overlay_;
   std::unique_ptr<BlockStore> store_;
   uint32_t blockCount_ = 0;
   bool writable_ = false;

@@ -10,6 +10,7 @@
 #include "paradox/header.h"
 #include "paradox/journal.h"
 #include "paradox/memo_file.h"
+#include "paradox/notice.h"
 #include "paradox/record_codec.h"
 
 namespace px {
@@ -53,41 +54,126 @@ constexpr size_t kBlockHead = 6;
 
 class Table::Impl {
  public:
+  // The journal and the memo file are found through the table's real path, so that every name of
+  // a table (a symbolic link, a relative path) reaches the same journal.
   Impl(std::string path, bool writeMode)
-      : path_(std::move(path)), journal_(path_ + "-journal"), writeMode_(writeMode) {}
+      : path_(std::move(path)),
+        realPath_(File::realPath(path_)),
+        journal_(realPath_ + "-journal"),
+        writeMode_(writeMode) {}
 
   // ---- opening --------------------------------------------------------------------------------
 
   void open() {
     file_ = File(path_, writeMode_ ? File::Mode::ReadWrite : File::Mode::Read);
-    if (!file_.tryLock(writeMode_)) throw LockedError("Table " + path_ + " is in use by another program");
-    memoPath_ = memoPathFor(path_);
-    if (File::exists(journal_.path())) {
-      if (!writeMode_)
-        throw Error("Table " + path_ + " has an unfinished change; open it for writing to recover it");
-      Journal::recover(journal_.path(), file_, memoPath_);
+    memoPath_ = memoPathFor(realPath_);
+    if (writeMode_) {
+      if (!file_.tryLock(true)) throw LockedError("Table " + path_ + " is in use by another program");
+      recover(file_);
+    } else {
+      openForReading();
     }
+    journal_.bind(file_.identity());
     load();
+  }
+
+  // A reader that finds an unfinished change rolls it back when no one else has the table open
+  // and it may write the table and its folder; otherwise it reads the table as the rollback would
+  // leave it, writing nothing.
+  void openForReading() {
+    if (!Journal::present(journal_.path())) {
+      if (!file_.tryLock(false)) throw LockedError("Table " + path_ + " is in use by another program");
+      return;
+    }
+    if (file_.tryLock(true)) {
+      bool recovered = false;
+      if (File::canWrite(realPath_)) {
+        try {
+          File writable(path_, File::Mode::ReadWrite);
+          recover(writable);
+          recovered = true;
+        } catch (const IoError&) {
+          // Read-only media and the like: fall back to reading without writing.
+        }
+      }
+      if (!recovered) readAsRolledBack();
+      file_.tryLock(false);  // keep a shared lock, as every reader does
+      return;
+    }
+    if (!file_.tryLock(false)) throw LockedError("Table " + path_ + " is in use by another program");
+    readAsRolledBack();  // another reader has it open and did not (or could not) roll it back
+  }
+
+  // Undoes an unfinished change found in the journal, through `target` (the table open for
+  // writing).  A journal that does not fit the table is set aside, never applied.
+  void recover(File& target) {
+    Journal::Plan plan = Journal::plan(journal_.path(), target, memoPath_);
+    switch (plan.kind) {
+      case Journal::Plan::kNone: return;
+      case Journal::Plan::kUndo:
+        Journal::apply(plan, target, memoPath_);
+        [[fallthrough]];
+      case Journal::Plan::kEmpty:
+        File::remove(journal_.path());
+        File::syncDirectoryOf(journal_.path());
+        return;
+      case Journal::Plan::kUnmatched: {
+        const std::string kept = Journal::setAside(journal_.path());
+        notice("The journal " + journal_.path() + " was not applied to table " + path_ + ": " + plan.why +
+               ". It was kept as " + kept + " and the table was opened as it is.");
+        return;
+      }
+    }
+  }
+
+  void readAsRolledBack() {
+    Journal::Plan plan = Journal::plan(journal_.path(), file_, memoPath_, true);
+    if (plan.kind == Journal::Plan::kUnmatched) {
+      notice("The journal " + journal_.path() + " does not fit table " + path_ + " (" + plan.why +
+             "); it was left in place and the table is read as it is.");
+      return;
+    }
+    if (plan.kind != Journal::Plan::kUndo) return;
+    auto table = std::make_shared<Overlay>();
+    table->size = plan.tableSize;
+    table->patches = std::move(plan.table);
+    file_.setOverlay(table);
+    if (plan.memoSize != Journal::kNoMemo) {
+      auto memo = std::make_shared<Overlay>();
+      memo->absent = plan.memoSize == Journal::kNoFile;
+      memo->size = memo->absent ? 0 : plan.memoSize;
+      memo->patches = std::move(plan.memo);
+      memoOverlay_ = memo;
+    }
+    notice("Table " + path_ + " has an unfinished change that could not be undone, because the table or its folder " +
+           "cannot be written; it is read as it was before that change. Open it once with write access to repair it.");
   }
 
   void createFile(const std::vector<FieldDef>& fields, const CreateOptions& options) {
     h_ = TableHeader::build(baseName(path_), fields, options.formatVersion, options.codePage, options.blockSizeKB);
-    memoPath_ = memoPathFor(path_);
+    memoPath_ = memoPathFor(realPath_);
+    if (File::existsAny(realPath_) && !File::exists(realPath_))
+      throw IoError("Cannot create " + path_ + ": the name is taken by something that is not a file");
     if (File::exists(path_)) {
       // Never replace a table that another program has open.
       File current(path_, File::Mode::Read);
       if (!current.tryLock(true)) throw LockedError("Table " + path_ + " is in use by another program");
     }
-    // The new file is written under a temporary name and renamed into place once complete.
-    std::string temp = path_ + ".new";
-    {
+    // The new file is written under a temporary name and renamed into place once complete.  The
+    // real path is replaced, so that a symbolic link keeps pointing at the table.
+    std::string temp = realPath_ + ".new";
+    try {
       File out(temp, File::Mode::Create);
       out.writeAt(0, h_.raw.data(), h_.raw.size());
       out.sync();
-    }
-    if (std::rename(temp.c_str(), path_.c_str()) != 0) {
-      File::remove(temp);
-      throw IoError("Cannot create " + path_ + ": " + std::strerror(errno));
+      out.close();
+      File::rename(temp, realPath_);
+    } catch (const IoError& e) {
+      try {
+        File::remove(temp);
+      } catch (const IoError&) {
+      }
+      throw IoError("Cannot create " + path_ + ": " + e.what());
     }
     // A memo file of that base name belongs to the replaced table only if this one has memos.
     bool blobs = false;
@@ -106,9 +192,17 @@ class Table::Impl {
     hasBlobs_ = false;
     for (auto& f : h_.fields) hasBlobs_ = hasBlobs_ || isBlobType(f.type);
     memo_ = hasBlobs_ ? std::make_unique<MemoFile>(memoPath_, journal_) : nullptr;
+    if (memo_ && memoOverlay_) memo_->setOverlay(memoOverlay_);
     readOnlyReason_.clear();
+    const uint64_t links = writeMode_ ? file_.identity().links : 1;
     if (!writeMode_) {
       readOnlyReason_ = "it was opened read-only";
+    } else if (h_.raw[0x38] != 0) {
+      readOnlyReason_ = "its header marks it write-protected";
+    } else if (links > 1) {
+      readOnlyReason_ = "the file has " + std::to_string(links) +
+                        " names (hard links), and a change to it that a crash interrupted could only be undone "
+                        "under one of them; copy it to a file of its own to change it";
     } else if (h_.encrypted()) {
       readOnlyReason_ = "it is encrypted";
     } else if (h_.fileType == 0) {
@@ -338,7 +432,7 @@ class Table::Impl {
   void touchHeader() {
     changed_ = true;
     if (headerSaved_) return;
-    journal_.save(Journal::kTableFile, 0, h_.raw.data(), static_cast<uint32_t>(h_.raw.size()));
+    journal_.save(Journal::kTableFile, 0, h_.raw.data(), static_cast<uint32_t>(h_.raw.size()), Journal::kHeader);
     headerSaved_ = true;
   }
 
@@ -367,7 +461,7 @@ class Table::Impl {
     if (memo_) memo_->discard();
     journal_.abandon();
     try {
-      Journal::recover(journal_.path(), file_, memoPath_);
+      recover(file_);
       load();
     } catch (const std::exception& e) {
       broken_ = e.what();
@@ -622,9 +716,11 @@ class Table::Impl {
   }
 
   std::string path_;
+  std::string realPath_;
   std::string memoPath_;
   File file_;
   Journal journal_;
+  std::shared_ptr<const Overlay> memoOverlay_;
   bool writeMode_;
   std::string readOnlyReason_;
   std::string broken_;

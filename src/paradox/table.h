@@ -5,13 +5,20 @@
 // headers alone.
 //
 // Changes are durable and atomic.  Before a block of the table or of its memo file is overwritten,
-// its original content is saved in a rollback journal beside the table ("<file>-journal") and
-// flushed; removing the journal commits.  A journal found at open is rolled back first.  Outside a
-// batch every change commits on its own before the call returns; inside a batch the changes commit
-// together at commit().
+// its original content is saved in a rollback journal beside the table's real file (symbolic links
+// resolved: "<real path>-journal") and flushed; removing the journal commits.  Outside a batch every
+// change commits on its own before the call returns; inside a batch the changes commit together at
+// commit().
+//
+// An unfinished change found at open is rolled back first, by a reader too when it may write the
+// table and its folder; a reader that may not reads the table as the rollback would leave it.  A
+// journal that was not made for this very file (the table was replaced since) is never applied: it
+// is renamed aside and a notice says so (see notice.h).
 //
 // A table opened for writing holds an exclusive lock on its file; a read-only open holds a shared
-// one and never writes.  A Table is not thread-safe.
+// one and never writes, except to roll back an unfinished change.  Anything but a regular file is
+// refused at once.  A table with more than one name (hard link), or whose header marks it
+// write-protected, opens read-only.  A Table is not thread-safe.
 #pragma once
 
 #include <cstdint>

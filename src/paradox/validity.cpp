@@ -48,9 +48,11 @@ void writeEmptyValidityFile(const std::string& path, const Table& table) {
     file.writeAt(0, out.data(), out.size());
     file.sync();
   }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+  try {
+    File::rename(temp, path);
+  } catch (const IoError& e) {
     File::remove(temp);
-    throw IoError("Cannot create " + path);
+    throw IoError("Cannot create " + path + ": " + e.what());
   }
 }
 

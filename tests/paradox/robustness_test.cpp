@@ -20,19 +20,13 @@
 
 using namespace px;
 using kova::test::TempDir;
+using kova::test::contents;
+using kova::test::sameContents;
+using kova::test::slurp;
+using kova::test::spit;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<char> slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<char>((std::istreambuf_iterator<char>(in)), {});
-}
-
-void spit(const std::string& path, const std::vector<char>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 void poke16(std::vector<char>& b, size_t at, uint16_t v) {
   b[at] = static_cast<char>(v & 0xFF);
@@ -57,21 +51,6 @@ std::string makeSample(const TempDir& dir, const std::string& name = "s.db") {
   for (uint32_t i = 0; i < 40; ++i) t->append(kova::test::fundRecord(i));
   t->commit();
   return dir.file(name);
-}
-
-std::vector<Record> contents(const std::string& path) {
-  auto t = Table::open(path);
-  std::vector<Record> out;
-  for (uint32_t i = 1; i <= t->recordCount(); ++i) out.push_back(t->read(i));
-  return out;
-}
-
-bool sameContents(const std::vector<Record>& a, const std::vector<Record>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    for (size_t j = 0; j < a[i].size(); ++j)
-      if (!(a[i][j] == b[i][j])) return false;
-  return true;
 }
 
 }  // namespace
@@ -136,6 +115,27 @@ TEST(TableDamage, SingleByteDamageNeverCrashes) {
   SUCCEED();
 }
 
+// A memo slot whose length would reach past its block, with a length so large that adding the
+// slot's start wraps around in 32 bits.
+TEST(TableDamage, MemoSlotLengthThatWrapsIsRefused) {
+  TempDir dir;
+  const std::string path = dir.file("m.db");
+  Table::create(path, {{"Name", FieldType::Alpha, 10}, {"Text", FieldType::Memo, 20}})
+      ->append({Value::text("a"), Value::text(std::string(6000, 'x'))});
+  auto table = slurp(path);
+  auto memo = slurp(dir.file("m.MB"));
+  const size_t tail = (static_cast<uint8_t>(table[2]) | static_cast<uint8_t>(table[3]) << 8) + 6 + 10 + 10;
+  poke16(table, tail, 0x1000);  // block 1, slot 0
+  poke16(table, tail + 2, 0);
+  poke16(table, tail + 4, 0xFF00);
+  poke16(table, tail + 6, 0xFFFF);  // length 0xFFFFFF00
+  memo[0x1000] = 3;                 // a block of shared slots
+  memo[0x1000 + 12] = 0x15;         // slot 0 starts at 0x150
+  spit(path, table);
+  spit(dir.file("m.MB"), memo);
+  EXPECT_NE(openAndReadAll(path).find("outside its block"), std::string::npos) << openAndReadAll(path);
+}
+
 TEST(TableDamage, ReadOnlyKindsExplainWhy) {
   TempDir dir;
   const std::string path = makeSample(dir);
@@ -148,6 +148,7 @@ TEST(TableDamage, ReadOnlyKindsExplainWhy) {
       {"keyed", [](auto& b) { b[4] = 0; }, "keyed"},
       {"encrypted", [](auto& b) { b[0x25] = 0x12; }, "encrypted"},
       {"time field", [](auto& b) { b[0x78] = 0x14; }, "type T"},
+      {"write-protect flag", [](auto& b) { b[0x38] = 1; }, "write-protected"},
   };
   for (auto& c : cases) {
     auto changed = bytes;
@@ -205,6 +206,7 @@ static int killWriterAtRandomMoments(const TempDir& dir, const std::string& seed
     const bool isBefore = sameContents(now, before);
     EXPECT_TRUE(isBefore || sameContents(now, after)) << "round " << round << ": torn table with " << now.size() << " records";
     EXPECT_FALSE(fs::exists(path + "-journal"));
+    EXPECT_FALSE(fs::exists(path + "-journal-unmatched")) << "a journal of the table itself was refused";
     sawBefore += isBefore;
   }
   return sawBefore;
