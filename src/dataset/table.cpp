@@ -61,6 +61,8 @@ FieldSpec defaultSpec(const px::FieldDef& def) {
 
 }  // namespace
 
+bool isStorageError(const std::exception& e) { return dynamic_cast<const px::IoError*>(&e) != nullptr; }
+
 Table::Table() = default;
 
 Table::~Table() {
