@@ -1,7 +1,9 @@
 // kova-ledger: the command-line companion of the program.  It recalculates, dumps, exports and
 // imports fund tables, creates new ones from the templates, and writes the templates themselves.
-#include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "cli/csv.h"
+#include "cli/output.h"
+#include "cli/spelling.h"
 #include "dataset/format.h"
 #include "dataset/table.h"
 #include "ledger/fundcreate.h"
@@ -26,18 +30,70 @@ using namespace kova;
 
 const char* kUsage =
     "usage: kova-ledger recalc TABLE | dump TABLE | export TABLE [FILE.csv] | import TABLE FILE.csv | "
-    "create NAME | templates DIR";
+    "create NAME | templates [--force] DIR";
+
+const char* kHelp =
+    "\n"
+    "  recalc TABLE            recalculate the derived fields of a fund table\n"
+    "  dump TABLE              print the records as JSON\n"
+    "  export TABLE [FILE]     write the records as CSV (to standard output without FILE); an existing\n"
+    "                          FILE is replaced only once the whole table was read and written\n"
+    "  import TABLE FILE       append the records of a CSV file (all of them, or none)\n"
+    "  create NAME             make NAME.fnd and NAME.val from MASTER.RO and VALID.RO here\n"
+    "  templates [--force] DIR write MASTER.RO, VALID.RO and admin.ro into DIR; an existing one\n"
+    "                          is replaced only with --force\n"
+    "\n"
+    "Values in JSON and CSV: numbers in their shortest exact form (\"-0\" for negative zero), and\n"
+    "\"Infinity\", \"-Infinity\", \"NaN\" where a table holds those (strings in JSON); dates as\n"
+    "YYYY-MM-DD for the years 1 to 9999, any other day as \"day:N\", its day number (0001-01-01 is\n"
+    "day 1); an empty field is null in JSON and empty in CSV.  import reads these spellings back to\n"
+    "the same stored values; NaN cannot be stored, so import refuses it.\n";
 
 int usage() {
   std::cerr << kUsage << "\n";
   return 2;
 }
 
+// A message for the terminal: a NUL would cut it short there.
+std::string printable(const std::string& message) {
+  std::string out;
+  for (char c : message) {
+    if (c == '\0') out += "\\0";
+    else out.push_back(c);
+  }
+  return out;
+}
+
 // Prints an error that names `file` (unless the message already does) and returns exit code 1.
 int fail(const std::string& file, const std::string& message) {
-  if (message.find(file) != std::string::npos) std::cerr << "kova-ledger: " << message << "\n";
-  else std::cerr << "kova-ledger: " << file << ": " << message << "\n";
+  if (message.find(file) != std::string::npos) std::cerr << "kova-ledger: " << printable(message) << "\n";
+  else std::cerr << "kova-ledger: " << printable(file) << ": " << printable(message) << "\n";
   return 1;
+}
+
+bool mentions(const std::string& message, int error) { return message.find(std::strerror(error)) != std::string::npos; }
+
+// A failure to read or write a table's files, with what the user can do about it.
+std::string storageMessage(const std::string& message) {
+  if (mentions(message, EACCES) || mentions(message, EPERM) || mentions(message, EROFS))
+    return message + ". Writing needs write access to the table and its folder.";
+  if (mentions(message, EFBIG) || mentions(message, ENOSPC) || mentions(message, EDQUOT))
+    return message + ". The table was left as it was; make room and run the command again.";
+  return message;
+}
+
+// Why a table opened for writing cannot be changed.
+std::string cannotChange(const Table& table) {
+  const px::Table* engine = table.engine();
+  std::string why = engine ? engine->readOnlyReason() : std::string();
+  if (why.empty()) why = "it is read-only";
+  if (engine && engine->isKeyed()) why += ", and keyed tables are read-only in KOVA";
+  return "Cannot change the table " + table.tableName() + ": " + why + ".";
+}
+
+// Fails for an error raised while writing `path`.
+int failWriting(const std::string& path, const std::exception& e) {
+  return fail(path, isStorageError(e) ? storageMessage(e.what()) : std::string(e.what()));
 }
 
 void openFundTable(Table& table, const std::string& path, bool readOnly) {
@@ -52,10 +108,10 @@ std::optional<std::string> plainText(const px::Value& v) {
   switch (v.kind()) {
     case px::Value::Kind::Null: return std::nullopt;
     case px::Value::Kind::Text: return v.asText();
-    case px::Value::Kind::Number: return formatShortest(v.asNumber());
+    case px::Value::Kind::Number: return spelling::number(v.asNumber());
     case px::Value::Kind::Integer: return std::to_string(v.asInteger());
     case px::Value::Kind::Logical: return v.asLogical() ? "true" : "false";
-    case px::Value::Kind::Date: return isoDate(v.asDate());
+    case px::Value::Kind::Date: return spelling::date(v.asDate());
     default: return v.debugString();
   }
 }
@@ -86,7 +142,8 @@ std::string jsonValue(const px::Value& v) {
   switch (v.kind()) {
     case px::Value::Kind::Null: return "null";
     case px::Value::Kind::Number:
-      return std::isfinite(v.asNumber()) ? formatShortest(v.asNumber()) : "null";
+      // JSON has no spelling for infinities and NaN: they go as strings.
+      return std::isfinite(v.asNumber()) ? spelling::number(v.asNumber()) : jsonString(spelling::number(v.asNumber()));
     case px::Value::Kind::Integer:
     case px::Value::Kind::Logical: return *plainText(v);
     default: return jsonString(*plainText(v));
@@ -98,17 +155,19 @@ int recalc(const std::string& path) {
   try {
     openFundTable(table, path, false);
   } catch (const std::exception& e) {
-    return fail(path, e.what());
+    return failWriting(path, e);
   }
+  if (!table.canModify()) return fail(path, cannotChange(table));
   RecalcOutcome outcome = recalculate(table);
   if (!outcome.ok) {
-    std::cerr << "kova-ledger: record " << outcome.record << ": " << outcome.message << "\n";
+    if (outcome.storage) return fail(path, storageMessage(outcome.message));
+    std::cerr << "kova-ledger: record " << outcome.record << ": " << printable(outcome.message) << "\n";
     return 1;
   }
   try {
     table.close();
   } catch (const std::exception& e) {
-    return fail(path, e.what());
+    return failWriting(path, e);
   }
   return 0;
 }
@@ -134,15 +193,24 @@ int dump(const std::string& path) {
 }
 
 int exportCsv(const std::string& path, const std::string& csvPath) {
-  std::ofstream file;
-  if (!csvPath.empty()) {
-    file.open(csvPath, std::ios::binary | std::ios::trunc);
-    if (!file) return fail(csvPath, "Cannot create file " + csvPath);
-  }
-  std::ostream& out = csvPath.empty() ? std::cout : file;
+  // The table is opened before the output is touched: a table that cannot be read leaves an
+  // existing output file as it was.
+  Table table;
   try {
-    Table table;
     openFundTable(table, path, true);
+  } catch (const std::exception& e) {
+    return fail(path, e.what());
+  }
+  std::unique_ptr<ledger_cli::CsvOutput> file;
+  if (!csvPath.empty()) {
+    try {
+      file = std::make_unique<ledger_cli::CsvOutput>(csvPath, path);
+    } catch (const std::exception& e) {
+      return fail(csvPath, e.what());
+    }
+  }
+  std::ostream& out = file ? file->stream() : std::cout;
+  try {
     std::vector<std::string> row;
     for (const auto& f : table.fields()) row.push_back(f->name());
     csv::writeRow(out, row);
@@ -154,8 +222,16 @@ int exportCsv(const std::string& path, const std::string& csvPath) {
   } catch (const std::exception& e) {
     return fail(path, e.what());
   }
+  if (file) {
+    try {
+      file->finish();
+    } catch (const std::exception& e) {
+      return fail(csvPath, e.what());
+    }
+    return 0;
+  }
   out.flush();
-  if (!out) return fail(csvPath.empty() ? path : csvPath, "Cannot write file " + (csvPath.empty() ? "to the output" : csvPath));
+  if (!out) return fail(path, "Cannot write to the output");
   return 0;
 }
 
@@ -164,8 +240,8 @@ px::Value parseField(const Field& field, const std::string& text) {
   if (text.empty()) return {};
   switch (field.kind()) {
     case FieldKind::Date: {
-      auto d = parseIsoDate(text);
-      if (!d) throw std::runtime_error("'" + text + "' is not a date (YYYY-MM-DD)");
+      auto d = spelling::readDate(text);
+      if (!d) throw std::runtime_error(spelling::quoted(text) + " is not a date (YYYY-MM-DD)");
       return px::Value::date(*d);
     }
     case FieldKind::String:
@@ -175,15 +251,21 @@ px::Value parseField(const Field& field, const std::string& text) {
     case FieldKind::Boolean:
       if (text == "true") return px::Value::logical(true);
       if (text == "false") return px::Value::logical(false);
-      throw std::runtime_error("'" + text + "' is not true or false");
+      throw std::runtime_error(spelling::quoted(text) + " is not true or false");
     default: {
-      double v = 0;
-      auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-      if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(v))
-        throw std::runtime_error("'" + text + "' is not a number");
-      return px::Value::number(v);
+      auto v = spelling::readNumber(text);
+      if (!v) throw std::runtime_error(spelling::quoted(text) + " is not a number");
+      return px::Value::number(*v);
     }
   }
+}
+
+// The engine's message without its own "Field '...': " in front, which the caller puts there.
+std::string withoutFieldPrefix(const std::string& message) {
+  const std::string head = "Field '";
+  if (message.rfind(head, 0) != 0) return message;
+  const size_t end = message.find("': ", head.size());
+  return end == std::string::npos ? message : message.substr(end + 3);
 }
 
 // Reads the CSV file and hands each row, as values in the table's field order, to `use`.  Throws
@@ -198,9 +280,9 @@ void readCsvRows(std::istream& in, Table& table, const std::function<void(const 
   std::vector<const Field*> columns;
   for (const std::string& name : *header) {
     const Field* f = table.findField(name);
-    if (!f) throw std::runtime_error("line 1: unknown field '" + name + "'");
+    if (!f) throw std::runtime_error("line 1: unknown field " + spelling::quoted(name));
     for (const Field* seen : columns)
-      if (seen == f) throw std::runtime_error("line 1: field '" + name + "' appears twice");
+      if (seen == f) throw std::runtime_error("line 1: field " + spelling::quoted(name) + " appears twice");
     columns.push_back(f);
   }
   std::vector<px::Value> values(fields.size());
@@ -229,7 +311,8 @@ void readCsvRows(std::istream& in, Table& table, const std::function<void(const 
         try {
           table.engine()->validate(single);
         } catch (const std::exception& e) {
-          throw std::runtime_error("line " + std::to_string(line) + ": field '" + f->name() + "': " + e.what());
+          throw std::runtime_error("line " + std::to_string(line) + ": field '" + f->name() + "': " +
+                                   withoutFieldPrefix(e.what()));
         }
       }
       throw std::runtime_error("line " + std::to_string(line) + ": " + whole.what());
@@ -246,10 +329,10 @@ int importCsv(const std::string& path, const std::string& csvPath) {
   Table table;
   try {
     openFundTable(table, path, false);
-    if (!table.canModify()) throw DatasetError("Cannot modify a read-only dataset");
   } catch (const std::exception& e) {
-    return fail(path, e.what());
+    return failWriting(path, e);
   }
+  if (!table.canModify()) return fail(path, cannotChange(table));
   try {
     readCsvRows(in, table, [](const std::vector<px::Value>&) {});
     in.clear();
@@ -269,7 +352,7 @@ int importCsv(const std::string& path, const std::string& csvPath) {
     }
     table.close();
   } catch (const std::exception& e) {
-    return fail(path, e.what());
+    return failWriting(path, e);
   }
   return 0;
 }
@@ -292,21 +375,33 @@ int create(const std::string& name) {
   return 0;
 }
 
-int templates(const std::string& dir) {
+// Writes the templates and the documentation table into `dir`.  Without `force`, a folder that
+// already holds any of them is left alone: they may be a user's own edited copies.
+int templates(const std::string& dir, bool force) {
   namespace fs = std::filesystem;
+  const fs::path master = fs::path(dir) / "MASTER.RO", valid = fs::path(dir) / "VALID.RO",
+                 admin = fs::path(dir) / "admin.ro", adminMemo = fs::path(dir) / "admin.MB";
+  if (!force) {
+    for (const fs::path& p : {master, valid, admin, adminMemo}) {
+      std::error_code ec;
+      if (fs::exists(fs::symlink_status(p, ec)))
+        return fail(p.string(), "The file already exists; nothing was written. Use 'kova-ledger templates --force " +
+                                    dir + "' to replace the templates.");
+    }
+  }
   std::string current = dir;
   try {
     fs::create_directories(dir);
-    current = (fs::path(dir) / "MASTER.RO").string();
+    current = master.string();
     {
-      auto master = px::Table::create(current, fundTableColumns());
-      current = (fs::path(dir) / "VALID.RO").string();
-      px::writeEmptyValidityFile(current, *master);
+      auto table = px::Table::create(current, fundTableColumns());
+      current = valid.string();
+      px::writeEmptyValidityFile(current, *table);
     }
-    current = (fs::path(dir) / "admin.ro").string();
-    auto admin = px::Table::create(current, {px::FieldDef{"Document", px::FieldType::Memo, 60}});
-    admin->append({px::Value::text(kUsageText)});
-    admin->append({px::Value::text(kAboutText)});
+    current = admin.string();
+    auto doc = px::Table::create(current, {px::FieldDef{"Document", px::FieldType::Memo, 60}});
+    doc->append({px::Value::text(kUsageText)});
+    doc->append({px::Value::text(kAboutText)});
   } catch (const std::exception& e) {
     return fail(current, e.what());
   }
@@ -316,18 +411,26 @@ int templates(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write then fails with EFBIG, which the engine reports and undoes,
+  // instead of the signal ending the program part-way.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
   const std::string& cmd = args[0];
   try {
+    if ((cmd == "--help" || cmd == "-h" || cmd == "help") && args.size() == 1) {
+      std::cout << kUsage << "\n" << kHelp;
+      return 0;
+    }
     if (cmd == "recalc" && args.size() == 2) return recalc(args[1]);
     if (cmd == "dump" && args.size() == 2) return dump(args[1]);
     if (cmd == "export" && (args.size() == 2 || args.size() == 3)) return exportCsv(args[1], args.size() == 3 ? args[2] : "");
     if (cmd == "import" && args.size() == 3) return importCsv(args[1], args[2]);
     if (cmd == "create" && args.size() == 2) return create(args[1]);
-    if (cmd == "templates" && args.size() == 2) return templates(args[1]);
+    if (cmd == "templates" && args.size() == 2 && args[1] != "--force") return templates(args[1], false);
+    if (cmd == "templates" && args.size() == 3 && args[1] == "--force") return templates(args[2], true);
   } catch (const std::exception& e) {
-    std::cerr << "kova-ledger: " << e.what() << "\n";
+    std::cerr << "kova-ledger: " << printable(e.what()) << "\n";
     return 1;
   }
   return usage();

@@ -1,6 +1,7 @@
 // Errors of the table store.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -17,5 +18,9 @@ class ConvertError : public DatasetError {
  public:
   using DatasetError::DatasetError;
 };
+
+// True when `e` says that the table's files could not be read or written (permission, disk full,
+// file-size limit, I/O): a failure of the storage rather than of a value or an operation.
+bool isStorageError(const std::exception& e);
 
 }  // namespace kova

@@ -1,6 +1,7 @@
 #include "dataset/table.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace kova {
 namespace {
@@ -59,6 +60,8 @@ FieldSpec defaultSpec(const px::FieldDef& def) {
 }
 
 }  // namespace
+
+bool isStorageError(const std::exception& e) { return dynamic_cast<const px::IoError*>(&e) != nullptr; }
 
 Table::Table() = default;
 
@@ -145,8 +148,17 @@ void Table::open() {
 
 void Table::close() {
   if (!active()) return;
+  // The table closes even when the commit fails: the engine (and with it the file's lock) goes
+  // in every case, so that the table can be opened again; the commit's error follows.
+  std::exception_ptr failure;
+  if (engine_->inBatch()) {
+    try {
+      engine_->commit();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
   state_ = DataSetState::Inactive;
-  if (engine_->inBatch()) engine_->commit();
   engine_.reset();
   current_.clear();
   buffer_.clear();
@@ -158,6 +170,7 @@ void Table::close() {
   defaultFields_ = false;
   notify(DataEvent::StateChanged);
   notify(DataEvent::DataSetChanged);
+  if (failure) std::rethrow_exception(failure);
 }
 
 bool Table::canModify() const { return active() && !readOnly_ && engine_->isWritable(); }

@@ -53,7 +53,8 @@ class Table {
   // an open table.  Binding failures: "Field '%s' not found", "Field '%s' is not of the expected
   // type"; engine failures pass through with the engine's message.
   void open();
-  // Drops an unposted edit and closes the file.
+  // Drops an unposted edit, commits an open batch and closes the file.  When the commit fails,
+  // its changes are undone on disk, the table is closed all the same and the error is thrown.
   void close();
   bool active() const { return state_ != DataSetState::Inactive; }
   DataSetState state() const { return state_; }

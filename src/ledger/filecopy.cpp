@@ -1,11 +1,13 @@
 #include "ledger/filecopy.h"
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -38,24 +40,37 @@ class Fd {
   int fd_;
 };
 
-// Removes the temporary file unless the copy completed.
-class TempGuard {
- public:
-  explicit TempGuard(std::string path) : path_(std::move(path)) {}
-  ~TempGuard() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  void release() { path_.clear(); }
-
- private:
-  std::string path_;
-};
-
 std::string directoryOf(const std::string& path) {
   auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+constexpr const char* kTemporaryMark = ".kova-tmp-";
+constexpr size_t kTemporaryRandom = 6;  // the X's of mkostemp
+constexpr size_t kMaxBaseInTemporary = 200;  // keeps the temporary name within NAME_MAX
+
+std::string baseNameOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ".<name>.kova-tmp-" for the destination's base name.
+std::string temporaryPrefix(const std::string& destination) {
+  return "." + baseNameOf(destination).substr(0, kMaxBaseInTemporary) + kTemporaryMark;
+}
+
+bool isTemporarySuffix(const std::string& s) {
+  if (s.size() != kTemporaryRandom) return false;
+  for (char c : s)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+void syncDirectory(const std::string& dir) {
+  Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (d.get() >= 0) ::fsync(d.get());
 }
 
 bool writeAll(int fd, const char* data, size_t n) {
@@ -89,6 +104,91 @@ ssize_t readChunk(int fd, char* data, size_t n) {
 
 }  // namespace
 
+int removeStaleTemporaries(const std::string& destination, int olderThanMinutes) {
+  const std::string dir = directoryOf(destination);
+  const std::string prefix = temporaryPrefix(destination);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return 0;
+  const time_t cutoff = ::time(nullptr) - static_cast<time_t>(olderThanMinutes) * 60;
+  int removed = 0;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() != prefix.size() + kTemporaryRandom || name.compare(0, prefix.size(), prefix) != 0 ||
+        !isTemporarySuffix(name.substr(prefix.size())))
+      continue;
+    struct stat st;
+    if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_mtime > cutoff) continue;
+    if (::unlinkat(::dirfd(d), name.c_str(), 0) == 0) ++removed;
+  }
+  ::closedir(d);
+  return removed;
+}
+
+ReplacingFile::ReplacingFile(const std::string& destination) : destination_(destination) {
+  struct stat dst;
+  const bool exists = ::stat(destination.c_str(), &dst) == 0;
+  if (destination.empty() || (exists && S_ISDIR(dst.st_mode)))
+    throw FileCreateError("Cannot create file " + destination);
+  removeStaleTemporaries(destination, kStaleTemporaryMinutes);
+
+  // The temporary file stays in the destination's folder so that the rename cannot cross file
+  // systems.
+  const auto slash = destination.rfind('/');
+  const std::string pattern =
+      (slash == std::string::npos ? std::string() : destination.substr(0, slash + 1)) + temporaryPrefix(destination) +
+      std::string(kTemporaryRandom, 'X');
+  std::vector<char> tmpl(pattern.begin(), pattern.end());
+  tmpl.push_back('\0');
+  fd_ = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    error_ = errno;
+    throw FileCreateError("Cannot create file " + destination);
+  }
+  temp_ = tmpl.data();
+
+  mode_t mode;
+  if (exists && S_ISREG(dst.st_mode)) {
+    mode = dst.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (::fchmod(fd_, mode) != 0) {
+    error_ = errno;
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+    throw FileCreateError("Cannot create file " + destination);
+  }
+}
+
+ReplacingFile::~ReplacingFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+void ReplacingFile::commit() {
+  if (temp_.empty()) return;
+  if (::fsync(fd_) != 0) {
+    error_ = errno;
+    throw FileIoError("Cannot write file " + destination_);
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {  // a late write error shows here
+    error_ = errno;
+    throw FileIoError("Cannot write file " + destination_);
+  }
+  if (::rename(temp_.c_str(), destination_.c_str()) != 0) {
+    error_ = errno;
+    throw FileCreateError("Cannot create file " + destination_);
+  }
+  temp_.clear();
+  // Make the new directory entry durable as well.
+  syncDirectory(directoryOf(destination_));
+}
+
 bool fileExists(const std::string& path) {
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -104,44 +204,16 @@ void CopyFile(const std::string& source, const std::string& destinationName) {
       !S_ISREG(st.st_mode))
     throw FileOpenError("Cannot open file " + source);
 
-  struct stat dst;
-  if (destination.empty() || (::stat(destination.c_str(), &dst) == 0 && S_ISDIR(dst.st_mode)))
-    throw FileCreateError("Cannot create file " + destination);
-
-  // The temporary name stays in the destination's folder so that the rename cannot cross file
-  // systems.
-  const auto slash = destination.rfind('/');
-  const std::string dir = directoryOf(destination);
-  const std::string pattern = slash == std::string::npos
-                                  ? "." + destination + ".XXXXXX"
-                                  : destination.substr(0, slash + 1) + "." + destination.substr(slash + 1) + ".XXXXXX";
-  std::vector<char> tmpl(pattern.begin(), pattern.end());
-  tmpl.push_back('\0');
-  Fd out(::mkostemp(tmpl.data(), O_CLOEXEC));
-  if (out.get() < 0) throw FileCreateError("Cannot create file " + destination);
-  const std::string tempPath(tmpl.data());
-  TempGuard guard(tempPath);
-
-  // A new file gets the permissions an ordinary create would give it.
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(out.get(), 0666 & ~mask) != 0) throw FileCreateError("Cannot create file " + destination);
+  ReplacingFile out(destination);
 
   for (;;) {
     ssize_t n = readChunk(in.get(), buffer.data(), kChunk);
     if (n < 0) throw FileIoError("Cannot read file " + source);
-    if (n > 0 && !writeAll(out.get(), buffer.data(), static_cast<size_t>(n)))
+    if (n > 0 && !writeAll(out.fd(), buffer.data(), static_cast<size_t>(n)))
       throw FileIoError("Cannot write file " + destination);
     if (static_cast<size_t>(n) < kChunk) break;
   }
-  if (::fsync(out.get()) != 0 || !out.close()) throw FileIoError("Cannot write file " + destination);
-  if (::rename(tempPath.c_str(), destination.c_str()) != 0)
-    throw FileCreateError("Cannot create file " + destination);
-  guard.release();
-
-  // Make the new directory entry durable as well.
-  Fd d(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (d.get() >= 0) ::fsync(d.get());
+  out.commit();
 }
 
 }  // namespace kova

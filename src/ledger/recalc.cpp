@@ -129,6 +129,7 @@ RecalcOutcome recalculate(Table& table) {
     outcome.ok = false;
     if (outcome.record == 0) outcome.record = table.recNo();
     outcome.message = e.what();
+    outcome.storage = isStorageError(e);
   } catch (...) {
     outcome.ok = false;
     if (outcome.record == 0) outcome.record = table.recNo();

@@ -20,6 +20,8 @@ struct RecalcOutcome {
   bool ok = true;
   uint32_t record = 0;  // on failure: 1-based number of the failing record
   std::string message;  // on failure: the error's message
+  // On failure: the table's files could not be read or written; no record is at fault.
+  bool storage = false;
 };
 
 // Runs one pass on the open fund table and reports how it ended.  Never throws.

@@ -1,9 +1,18 @@
 // Runs the kova-ledger program as a user would and checks its output, exit codes and files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <bit>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "../ledger/fundfixture.h"
 #include "../ledger/tempdir.h"
@@ -12,6 +21,7 @@ namespace kova {
 namespace {
 
 using testing::readFile;
+using testing::fileCount;
 using testing::TempDir;
 using testing::writeFile;
 
@@ -20,9 +30,11 @@ struct Result {
   std::string out, err;
 };
 
-Result run(const std::string& args, const TempDir& dir) {
+// Runs kova-ledger in `dir`; `prefix` is a command that starts it (prlimit, setpriv).
+Result run(const std::string& args, const TempDir& dir, const std::string& prefix = "") {
   const std::string errFile = dir.file(".stderr");
-  const std::string cmd = "cd '" + dir.path().string() + "' && '" KOVA_LEDGER "' " + args + " 2>'" + errFile + "'";
+  const std::string cmd =
+      "cd '" + dir.path().string() + "' && " + prefix + " '" KOVA_LEDGER "' " + args + " 2>'" + errFile + "'";
   FILE* p = ::popen(cmd.c_str(), "r");
   std::string out;
   char buf[4096];
@@ -195,6 +207,253 @@ TEST(KovaLedger, TemplatesAndCreate) {
   EXPECT_EQ(admin->fields().at(0).name, "Document");
   EXPECT_EQ(admin->read(1)[0].asText().rfind("PART I: PROGRAM USAGE", 0), 0u);
   EXPECT_EQ(admin->read(2)[0].asText().rfind("PART II: ADDITIONAL INFORMATION", 0), 0u);
+}
+
+// A fund table of `n` records, large enough to cross a small file-size limit.
+void writeLongFund(const std::string& path, int n) {
+  auto t = px::Table::create(path, fundTableColumns());
+  t->beginBatch();
+  for (int i = 0; i < n; ++i) t->append(testing::fundRecord({true, 100.0 + i, {}, 10}, 1));
+  t->commit();
+}
+
+TEST(KovaLedger, ExportNeverDestroysItsOutputOrTheTable) {
+  TempDir dir;
+  testing::writeFund(dir.file("F.fnd"), kLedger);
+  writeFile(dir.file("F.val"), "validity");
+  std::filesystem::create_symlink("F.fnd", dir.file("link.fnd"));
+  std::filesystem::create_hard_link(dir.file("F.fnd"), dir.file("hard.fnd"));
+  writeFile(dir.file("old.csv"), "old");
+  writeLongFund(dir.file("L.fnd"), 3000);
+  const std::string table = readFile(dir.file("F.fnd"));
+  const size_t files = fileCount(dir.path());
+
+  Result missing = run("export missing.fnd old.csv", dir);
+  EXPECT_EQ(missing.exit, 1);
+  EXPECT_NE(missing.err.find("missing.fnd"), std::string::npos) << missing.err;
+
+  struct Case {
+    std::string args, what;
+  };
+  const Case cases[] = {
+      {"export F.fnd F.fnd", "it is the table F.fnd itself"},
+      {"export F.fnd ./F.fnd", "it is the table F.fnd itself"},
+      {"export link.fnd F.fnd", "it is the table link.fnd itself"},
+      {"export F.fnd hard.fnd", "it is the table F.fnd itself"},
+      {"export F.fnd F.MB", "it is the memo file of the table F.fnd"},
+      {"export F.fnd F.fnd-journal", "it is the journal of the table F.fnd"},
+      {"export link.fnd F.fnd-journal", "it is the journal of the table link.fnd"},
+      {"export F.fnd F.val", "it is the validity file of the table F.fnd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Result r = run(c.args, dir);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err.rfind("kova-ledger: Refusing to write the CSV to ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.what), std::string::npos) << r.err;
+  }
+
+  // A file another program holds open for writing (as a table being recalculated is held).
+  const int busy = ::open(dir.file("busy.csv").c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_EQ(::write(busy, "busy", 4), 4);
+  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+  Result locked = run("export F.fnd busy.csv", dir);
+  ::close(busy);
+  EXPECT_EQ(locked.exit, 1);
+  EXPECT_NE(locked.err.find("another program has it open for writing"), std::string::npos) << locked.err;
+  EXPECT_EQ(readFile(dir.file("busy.csv")), "busy");
+
+  // A write that fails part-way: the old file stays, and nothing is left beside it.
+  Result tooLarge = run("export L.fnd old.csv", dir, "prlimit --fsize=20000");
+  EXPECT_EQ(tooLarge.exit, 1) << "not ended by SIGXFSZ";
+  EXPECT_EQ(tooLarge.err, "kova-ledger: Cannot write file old.csv: " + std::string(std::strerror(EFBIG)) +
+                              ". old.csv was left as it was.\n");
+
+  EXPECT_EQ(readFile(dir.file("F.fnd")), table);
+  EXPECT_EQ(readFile(dir.file("F.val")), "validity");
+  EXPECT_EQ(readFile(dir.file("old.csv")), "old");
+  EXPECT_EQ(fileCount(dir.path()), files + 1) << "only busy.csv was added";
+
+  // Through a symlink the file it names is replaced, keeping its permissions; the link stays.
+  ::chmod(dir.file("old.csv").c_str(), 0600);
+  std::filesystem::create_symlink("old.csv", dir.file("out.csv"));
+  ASSERT_EQ(run("export F.fnd out.csv", dir).exit, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.file("out.csv")));
+  EXPECT_EQ(readFile(dir.file("old.csv")), run("export F.fnd", dir).out);
+  struct stat st;
+  ASSERT_EQ(::stat(dir.file("old.csv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A failed write names the file and what to do; it is no fault of a record, and the table stays.
+TEST(KovaLedger, WriteFailuresNameTheFileNotARecord) {
+  TempDir dir;
+  writeLongFund(dir.file("L.fnd"), 3000);
+  std::string rows = "Transaction Date,Transaction,Self,Purchase Amount,NAV\r\n";
+  for (int i = 0; i < 3000; ++i) rows += "2024-02-01,Buy,true,100,10\r\n";
+  writeFile(dir.file("rows.csv"), rows);
+  const std::string before = readFile(dir.file("L.fnd"));
+  const std::string limit = "prlimit --fsize=" + std::to_string(before.size() / 2);
+  for (const char* args : {"recalc L.fnd", "import L.fnd rows.csv"}) {
+    SCOPED_TRACE(args);
+    Result r = run(args, dir, limit);
+    EXPECT_EQ(r.exit, 1) << "not ended by SIGXFSZ";
+    EXPECT_EQ(r.err.rfind("kova-ledger: Cannot write L.fnd", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(std::strerror(EFBIG)), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("record "), std::string::npos) << r.err;
+    EXPECT_EQ(readFile(dir.file("L.fnd")), before);
+  }
+}
+
+// Permissions bind only a user other than root: as root the commands run as "nobody".
+TEST(KovaLedger, AnUnwritableTableOrFolderSaysWhatWritingNeeds) {
+  std::string prefix;
+  if (::geteuid() == 0) {
+    if (std::system("setpriv --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is needed to drop root";
+    prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  }
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string folder = dir.file("ro");
+  std::filesystem::create_directory(folder);
+  testing::writeFund(folder + "/F.fnd", kLedger);
+  writeFile(folder + "/in.csv", "Transaction\r\nx\r\n");
+  const std::string before = readFile(folder + "/F.fnd");
+  ::chmod(folder.c_str(), 0555);
+  for (mode_t mode : {0666, 0444}) {
+    ::chmod((folder + "/F.fnd").c_str(), mode);
+    for (const char* args : {"recalc ro/F.fnd", "import ro/F.fnd ro/in.csv"}) {
+      SCOPED_TRACE(std::string(args) + (mode == 0444 ? ", read-only file" : ", read-only folder"));
+      Result r = run(args, dir, prefix);
+      EXPECT_EQ(r.exit, 1);
+      EXPECT_NE(r.err.find("ro/F.fnd"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("Writing needs write access to the table and its folder."), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("record "), std::string::npos) << r.err;
+      EXPECT_EQ(readFile(folder + "/F.fnd"), before);
+    }
+  }
+  ::chmod(folder.c_str(), 0755);
+}
+
+TEST(KovaLedger, AKeyedTableIsRefusedWithTheReason) {
+  TempDir dir;
+  testing::writeFund(dir.file("K.fnd"), {kLedger[0]});
+  {
+    std::fstream f(dir.file("K.fnd"), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4);
+    f.put('\0');  // file type 0: a keyed table
+  }
+  writeFile(dir.file("in.csv"), "Transaction\r\nx\r\n");
+  const std::string before = readFile(dir.file("K.fnd"));
+  for (const char* args : {"import K.fnd in.csv", "recalc K.fnd"}) {
+    SCOPED_TRACE(args);
+    Result r = run(args, dir);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err,
+              "kova-ledger: Cannot change the table K.fnd: it is a keyed table, and keyed tables are read-only in KOVA.\n");
+    EXPECT_EQ(readFile(dir.file("K.fnd")), before);
+  }
+}
+
+TEST(KovaLedger, ImportMessagesShowTheValueReadably) {
+  TempDir dir;
+  testing::writeFund(dir.file("F.fnd"), {kLedger[0]});
+  const std::string header = "Transaction Date,Transaction,Self,Purchase Amount,NAV\r\n";
+  const std::string nul(1, '\0');
+  struct Case {
+    std::string csv, message;
+  };
+  const Case cases[] = {
+      {std::string(10'000'000, 'x') + "\r\n", "line 1: unknown field '" + std::string(80, 'x') + "...'"},
+      {"NAV,n" + nul + "av\r\n", "line 1: unknown field 'n\\0av'"},
+      {header + "2024-01-0" + nul + "1,Buy,true,1,1\r\n", "line 2: field 'Transaction Date': '2024-01-0\\01' is not a date (YYYY-MM-DD)"},
+      {header + "day:1x,Buy,true,1,1\r\n", "line 2: field 'Transaction Date': 'day:1x' is not a date (YYYY-MM-DD)"},
+      {header + "2024-01-01,Bu" + nul + "y,true,1,1\r\n", "line 2: field 'Transaction': the text holds a NUL character"},
+      {header + "2024-01-01,\xe6\xbc\xa2,true,1,1\r\n",
+       "line 2: field 'Transaction': the character '\xe6\xbc\xa2' cannot be stored in code page 1252"},
+      {header + "2024-01-01,Buy,true,1,NaN\r\n", "line 2: field 'NAV': NaN cannot be stored"},
+      {header + "2024-01-01,Buy,true,1,inf\r\n", "line 2: field 'NAV': 'inf' is not a number"},
+  };
+  const std::string before = readFile(dir.file("F.fnd"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.substr(0, 100));
+    writeFile(dir.file("in.csv"), c.csv);
+    Result r = run("import F.fnd in.csv", dir);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(r.err, "kova-ledger: in.csv: " + c.message + "\n");
+  }
+  EXPECT_EQ(readFile(dir.file("F.fnd")), before);
+}
+
+// Values that JSON and CSV have no plain spelling for: dump shows them apart from an empty field,
+// and import reads back what export writes to the very same stored value.
+TEST(KovaLedger, ValuesWithoutAPlainSpellingRoundTrip) {
+  TempDir dir;
+  const px::Date days[] = {{0}, {-1}, {-2147483647}, {3652060}, {INT32_MAX}, {1}, {3652059}};
+  const double numbers[] = {INFINITY, -INFINITY, -0.0, 5e-324, -1.7976931348623157e308};
+  {
+    auto t = px::Table::create(dir.file("A.fnd"), fundTableColumns());
+    for (size_t i = 0; i < std::size(days); ++i) {
+      px::Record r(14);
+      r[0] = px::Value::date(days[i]);
+      for (size_t c : {3u, 4u, 5u, 6u, 13u}) r[c] = px::Value::number(numbers[(i + c) % std::size(numbers)]);
+      t->append(r);
+    }
+    t->append(px::Record(14));
+  }
+  ASSERT_EQ(run("templates .", dir).exit, 0);
+  ASSERT_EQ(run("create B", dir).exit, 0);
+  Result e = run("export A.fnd a.csv", dir);
+  ASSERT_EQ(e.exit, 0) << e.err;
+  Result i = run("import B.fnd a.csv", dir);
+  ASSERT_EQ(i.exit, 0) << i.err;
+  {
+    auto a = px::Table::open(dir.file("A.fnd"), px::OpenMode::ReadOnly);
+    auto b = px::Table::open(dir.file("B.fnd"), px::OpenMode::ReadOnly);
+    ASSERT_EQ(b->recordCount(), a->recordCount());
+    for (uint32_t n = 1; n <= a->recordCount(); ++n) EXPECT_EQ(b->read(n), a->read(n)) << "record " << n;  // bitwise
+  }
+  const std::string dump = run("dump A.fnd", dir).out;
+  for (const char* shown : {"{\"Transaction Date\":\"day:0\",", "\"day:-1\"", "\"day:-2147483647\"", "\"day:3652060\"",
+                            "\"day:2147483647\"", "\"0001-01-01\"", "\"9999-12-31\"", ":\"Infinity\",", ":\"-Infinity\",",
+                            ":-0,", ":5e-324,", "{\"Transaction Date\":null,\"Transaction\":null,\"Self\":null,\"Net Investment\":null,"}) {
+    EXPECT_NE(dump.find(shown), std::string::npos) << shown << "\n" << dump;
+  }
+
+  // The engine never stores NaN, but a table written elsewhere may hold one.
+  testing::writeFund(dir.file("N.fnd"), {{true, 100, {}, 12345.678}});
+  std::string bytes = readFile(dir.file("N.fnd"));
+  auto encoded = [](uint64_t bits) {
+    std::string s;
+    for (int k = 7; k >= 0; --k) s.push_back(static_cast<char>((bits >> (8 * k)) & 0xFF));
+    return s;
+  };
+  const size_t at = bytes.find(encoded(std::bit_cast<uint64_t>(12345.678) | (uint64_t{1} << 63)));
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, 8, encoded(std::bit_cast<uint64_t>(std::nan("")) | (uint64_t{1} << 63)));
+  writeFile(dir.file("N.fnd"), bytes);
+  EXPECT_NE(run("dump N.fnd", dir).out.find("\"NAV\":\"NaN\""), std::string::npos);
+  ASSERT_EQ(run("export N.fnd n.csv", dir).exit, 0);
+  EXPECT_NE(readFile(dir.file("n.csv")).find(",NaN,"), std::string::npos);
+  Result nan = run("import B.fnd n.csv", dir);
+  EXPECT_EQ(nan.exit, 1);
+  EXPECT_EQ(nan.err, "kova-ledger: n.csv: line 2: field 'NAV': NaN cannot be stored\n");
+}
+
+TEST(KovaLedger, TemplatesKeepExistingFilesUnlessForced) {
+  TempDir dir;
+  ASSERT_EQ(run("templates .", dir).exit, 0);
+  const std::string master = readFile(dir.file("MASTER.RO"));
+  writeFile(dir.file("VALID.RO"), "the user's own");
+  Result again = run("templates .", dir);
+  EXPECT_EQ(again.exit, 1);
+  EXPECT_EQ(again.err, "kova-ledger: ./MASTER.RO: The file already exists; nothing was written. "
+                       "Use 'kova-ledger templates --force .' to replace the templates.\n");
+  EXPECT_EQ(readFile(dir.file("VALID.RO")), "the user's own");
+  ASSERT_EQ(run("templates --force .", dir).exit, 0);
+  EXPECT_EQ(readFile(dir.file("MASTER.RO")), master);
+  EXPECT_NE(readFile(dir.file("VALID.RO")), "the user's own");
+  EXPECT_EQ(run("create NEW", dir).exit, 0);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "dataset/table.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "../ledger/fundfixture.h"
@@ -347,6 +349,33 @@ TEST_F(TableTest, CloseDropsAnUnpostedEdit) {
   t.close();
   EXPECT_EQ(navsOnDisk(), (std::vector<double>{10, 20, 30}));
   EXPECT_EQ(t.fieldByName("NAV").asFloat(), 0) << "a closed table reads empty";
+}
+
+TEST_F(TableTest, AFailedCommitAtCloseStillReleasesTheTable) {
+  open();
+  t.beginBatch();
+  for (int i = 0; i < 3000; ++i) t.appendRecord({px::Value::date(2024, 2, 1)});
+  // The batch's blocks cannot be written past the current size of the file.
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old;
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = std::filesystem::file_size(path);
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  bool threw = false;
+  try {
+    t.close();
+  } catch (const px::IoError&) {
+    threw = true;
+  }
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(threw);
+  EXPECT_FALSE(t.active());
+  EXPECT_EQ(t.engine(), nullptr);
+  open();  // not "in use by another program"
+  EXPECT_EQ(t.recordCount(), 3u) << "the failed batch was undone";
+  EXPECT_EQ(navsOnDisk(), (std::vector<double>{10, 20, 30}));
 }
 
 TEST_F(TableTest, WithoutDeclaredFieldsTheTableMakesItsOwn) {

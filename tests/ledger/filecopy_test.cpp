@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 
 #include "ledger/fundcreate.h"
 #include "tempdir.h"
@@ -117,6 +120,51 @@ TEST(CopyFile, FailedWriteLeavesDestinationUntouched) {
   EXPECT_TRUE(threw);
   EXPECT_EQ(readFile("dst"), "old");
   EXPECT_EQ(fileCount(dir.path()), 2u);
+}
+
+// A copy stopped part-way leaves its temporary file; the next copy to that destination removes it
+// once it is old, and nothing else that merely looks alike.
+TEST(CopyFile, RemovesOnlyItsOwnStaleTemporaryFiles) {
+  namespace fs = std::filesystem;
+  TempDir dir(true);
+  writeFile("src", "new");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ReplacingFile stopped("NEW.fnd");
+    ::write(stopped.fd(), "part", 4);
+    ::_exit(0);  // no destructor: as if killed
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(fileCount(dir.path()), 2u) << "the stopped copy left its temporary file";
+  std::string leftover;
+  for (auto& e : fs::directory_iterator(dir.path()))
+    if (e.path().filename() != "src") leftover = e.path().filename().string();
+
+  fs::create_directory(".NEW.fnd.kova-tmp-dir123");
+  fs::create_symlink("src", ".NEW.fnd.kova-tmp-lnk123");
+  const std::vector<std::string> others = {
+      ".NEW.fnd.kova-tmp-abc12",   // not six random characters
+      ".NEW.fnd.kova-tmp-abc12!",  // not from mkostemp's alphabet
+      ".NEW.fnd.abc123",           // no mark: could be anyone's
+      ".OTHER.fnd.kova-tmp-abc123",
+      "NEW.fnd.kova-tmp-abc123",   // not hidden
+  };
+  for (const auto& name : others) writeFile(name, "user");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  for (auto& e : fs::directory_iterator(dir.path())) {
+    std::error_code ec;
+    fs::last_write_time(e.path(), old, ec);
+  }
+  writeFile(".NEW.fnd.kova-tmp-fresh1", "another copy running now");
+
+  CopyFile("src", "NEW.fnd");
+  EXPECT_FALSE(fs::exists(leftover)) << leftover;
+  for (const auto& name : others) EXPECT_TRUE(fs::exists(name)) << name;
+  EXPECT_TRUE(fs::exists(".NEW.fnd.kova-tmp-fresh1"));
+  EXPECT_TRUE(fs::is_directory(".NEW.fnd.kova-tmp-dir123"));
+  EXPECT_TRUE(fs::is_symlink(".NEW.fnd.kova-tmp-lnk123"));
+  EXPECT_EQ(readFile("NEW.fnd"), "new");
 }
 
 TEST(FundName, ChecksInOrder) {

@@ -1,8 +1,12 @@
 #include "ledger/recalc.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iomanip>
@@ -149,6 +153,7 @@ TEST_F(RecalcTest, AFailureStopsAtTheRecordAndCommitsThoseBefore) {
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.record, c.failing);
     EXPECT_EQ(out.message, c.message);
+    EXPECT_FALSE(out.storage) << "a record's values are at fault";
     EXPECT_EQ(t->recNo(), c.failing);
     EXPECT_FALSE(t->controlsDisabled());
     if (c.failsAfterPost) {
@@ -265,6 +270,34 @@ TEST_F(RecalcTest, ReadOnlyTableFailsWithoutWriting) {
   EXPECT_EQ(out.record, 1u);
   t.close();
   EXPECT_EQ(readAll(path), before);
+}
+
+// A write that fails (here the file-size limit, as a full disk would) is the storage's failure,
+// not the record's; the table stays as it was.
+TEST_F(RecalcTest, AFailedWriteIsReportedAsAStorageFailure) {
+  {
+    auto t = px::Table::create(path, fundTableColumns());
+    t->beginBatch();
+    for (int i = 0; i < 2000; ++i) t->append(testing::fundRecord(kWorkedExample[0], 1));
+    t->commit();
+  }
+  const std::string before = testing::readFile(path);
+  Table t;
+  testing::openFund(t, path);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old;
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = std::filesystem::file_size(path) / 2;  // the journal of the pass outgrows it
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  RecalcOutcome out = recalculate(t);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(out.ok);
+  EXPECT_TRUE(out.storage) << out.message;
+  EXPECT_NE(out.message.find(std::strerror(EFBIG)), std::string::npos) << out.message;
+  t.close();
+  EXPECT_EQ(testing::readFile(path), before);
 }
 
 TEST(Real48, NarrowsTo40BitsRoundingHalfAwayFromZero) {

@@ -1,0 +1,82 @@
+#include "cli/spelling.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "dataset/format.h"
+
+namespace kova::spelling {
+namespace {
+
+constexpr const char* kDayMark = "day:";
+
+}  // namespace
+
+std::string number(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  return formatShortest(value);
+}
+
+std::string date(px::Date d) {
+  int y, m, day;
+  d.toYmd(y, m, day);
+  if (y >= 1 && y <= 9999) return isoDate(d);
+  return kDayMark + std::to_string(d.day);
+}
+
+std::optional<double> readNumber(const std::string& text) {
+  if (text == "Infinity") return HUGE_VAL;
+  if (text == "-Infinity") return -HUGE_VAL;
+  if (text == "NaN") return NAN;
+  // Only digits, sign, point and exponent: from_chars alone would also take "inf" and "nan".
+  if (text.find_first_not_of("0123456789+-.eE") != std::string::npos) return std::nullopt;
+  double v = 0;
+  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<px::Date> readDate(const std::string& text) {
+  if (text.rfind(kDayMark, 0) == 0) {
+    const char* begin = text.data() + std::char_traits<char>::length(kDayMark);
+    const char* end = text.data() + text.size();
+    int32_t day = 0;
+    auto r = std::from_chars(begin, end, day);
+    if (begin == end || r.ec != std::errc() || r.ptr != end) return std::nullopt;
+    return px::Date{day};
+  }
+  return parseIsoDate(text);
+}
+
+std::string quoted(const std::string& text, size_t maxCharacters) {
+  std::string out = "'";
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool startsCharacter = (c & 0xC0) != 0x80;
+    if (startsCharacter && characters++ == maxCharacters) {
+      out += "...";
+      break;
+    }
+    switch (c) {
+      case '\0': out += "\\0"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\\': out += "\\\\"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\x%02x", c);
+          out += buf;
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  return out + "'";
+}
+
+}  // namespace kova::spelling
