@@ -9,6 +9,7 @@
 #include "app/Fsplash.h"
 #include "app/Globals.h"
 #include "app/Pictures.h"
+#include "dataset/notices.h"
 #include "ledger/Errorfrm.h"
 #include "platform/Dialogs.h"
 
@@ -27,6 +28,12 @@ int RunKova() {
   QApplication::processEvents();
 
   kova::platform::SetApplicationTitle(QStringLiteral("KOVA"));
+  // What the storage does on its own (a journal set aside, a table read as rolled back) is told
+  // to the user in the message box.
+  kova::setStorageNoticeHandler([](const std::string& text) {
+    kova::platform::MessageBeep();
+    kova::platform::ShowMessage(QString::fromStdString(text));
+  });
 
   // The long-lived windows, owned here until the program ends and destroyed in reverse order
   // of creation.  Later windows join this list in their fixed order after the switchboard.

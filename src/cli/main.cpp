@@ -14,6 +14,7 @@
 #include "cli/csv.h"
 #include "cli/output.h"
 #include "cli/spelling.h"
+#include "dataset/notices.h"
 #include "dataset/format.h"
 #include "dataset/table.h"
 #include "ledger/fundcreate.h"
@@ -414,6 +415,7 @@ int main(int argc, char** argv) {
   // Past a file-size limit a write then fails with EFBIG, which the engine reports and undoes,
   // instead of the signal ending the program part-way.
   std::signal(SIGXFSZ, SIG_IGN);
+  kova::setStorageNoticeHandler([](const std::string& text) { std::cerr << "kova-ledger: " << printable(text) << "\n"; });
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
   const std::string& cmd = args[0];

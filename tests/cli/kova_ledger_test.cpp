@@ -298,7 +298,8 @@ TEST(KovaLedger, WriteFailuresNameTheFileNotARecord) {
     SCOPED_TRACE(args);
     Result r = run(args, dir, limit);
     EXPECT_EQ(r.exit, 1) << "not ended by SIGXFSZ";
-    EXPECT_EQ(r.err.rfind("kova-ledger: Cannot write L.fnd", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind("kova-ledger: Cannot write ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("L.fnd"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(std::strerror(EFBIG)), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("record "), std::string::npos) << r.err;
     EXPECT_EQ(readFile(dir.file("L.fnd")), before);
@@ -454,6 +455,71 @@ TEST(KovaLedger, TemplatesKeepExistingFilesUnlessForced) {
   EXPECT_EQ(readFile(dir.file("MASTER.RO")), master);
   EXPECT_NE(readFile(dir.file("VALID.RO")), "the user's own");
   EXPECT_EQ(run("create NEW", dir).exit, 0);
+}
+
+// Two programs on one table: while another holds it open for writing, every command says so and
+// changes nothing; afterwards the same command goes through.
+TEST(KovaLedger, ATableInUseByAnotherProgramIsRefusedWithTheReason) {
+  TempDir dir;
+  testing::writeFund(dir.file("F.fnd"), kLedger);
+  writeFile(dir.file("one.csv"), "Transaction,Purchase Amount,NAV\r\nBuy,10,5\r\n");
+  int ready[2], release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    auto t = px::Table::open(dir.file("F.fnd"));
+    char c = 1;
+    (void)!::write(ready[1], &c, 1);
+    (void)!::read(release[0], &c, 1);
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  const std::string before = readFile(dir.file("F.fnd"));
+  for (const char* args : {"recalc F.fnd", "import F.fnd one.csv", "dump F.fnd"}) {
+    SCOPED_TRACE(args);
+    Result r = run(args, dir);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("F.fnd is in use by another program"), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(readFile(dir.file("F.fnd")), before);
+  (void)!::write(release[1], &c, 1);
+  int status;
+  ::waitpid(other, &status, 0);
+  EXPECT_EQ(run("import F.fnd one.csv", dir).exit, 0);
+}
+
+// A backup copied over a table that a killed command had left half changed: the old journal is
+// not applied to the backup; the command says so on standard error and keeps the journal aside.
+TEST(KovaLedger, AStaleJournalIsReportedAndNeverApplied) {
+  TempDir dir;
+  writeLongFund(dir.file("F.fnd"), 2000);
+  writeLongFund(dir.file("backup.fnd"), 2500);
+  pid_t killed = ::fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    auto t = px::Table::open(dir.file("F.fnd"));
+    t->beginBatch();
+    for (uint32_t i = 1; i <= t->recordCount(); ++i) t->update(i, testing::fundRecord({false, 1.0 * i, {}, 3}, 2));
+    for (int i = 0; i < 130000; ++i) t->append(testing::fundRecord({true, 1, {}, 1}, 3));  // past one cache flush
+    _exit(0);
+  }
+  int status;
+  ::waitpid(killed, &status, 0);
+  ASSERT_TRUE(std::filesystem::exists(dir.file("F.fnd-journal")));
+  writeFile(dir.file("F.fnd"), readFile(dir.file("backup.fnd")));  // cp backup.fnd F.fnd
+  writeFile(dir.file("one.csv"), "Transaction,Purchase Amount,NAV\r\nBuy,10,5\r\n");
+  Result r = run("import F.fnd one.csv", dir);
+  EXPECT_EQ(r.exit, 0) << r.err;
+  EXPECT_NE(r.err.find("kova-ledger: The journal "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("was not applied"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("F.fnd-journal-unmatched")));
+  auto table = px::Table::open(dir.file("F.fnd"), px::OpenMode::ReadOnly);
+  ASSERT_EQ(table->recordCount(), 2501u);
+  auto backup = px::Table::open(dir.file("backup.fnd"), px::OpenMode::ReadOnly);
+  for (uint32_t i = 1; i <= 2500; i += 97) EXPECT_TRUE(table->read(i) == backup->read(i)) << "record " << i;
 }
 
 }  // namespace
