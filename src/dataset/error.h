@@ -18,4 +18,18 @@ class ConvertError : public DatasetError {
   using DatasetError::DatasetError;
 };
 
+// A value that a field cannot take, found before anything was written.  The message is
+// "Field '<name>': <reason>".
+class FieldValueError : public ConvertError {
+ public:
+  FieldValueError(const std::string& field, const std::string& reason)
+      : ConvertError("Field '" + field + "': " + reason), field_(field), reason_(reason) {}
+  const std::string& field() const { return field_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string field_;
+  std::string reason_;
+};
+
 }  // namespace kova

@@ -240,7 +240,7 @@ std::optional<double> parseNumber(const std::string& text, const RegionalSetting
   return v;
 }
 
-std::string formatDate(px::Date date, const RegionalSettings& rs) {
+std::string formatDate(Date date, const RegionalSettings& rs) {
   int y, m, d;
   date.toYmd(y, m, d);
   const std::string& f = rs.shortDateFormat;
@@ -277,7 +277,7 @@ std::string formatDate(px::Date date, const RegionalSettings& rs) {
   return out;
 }
 
-std::string formatDateForMask(px::Date date, const RegionalSettings& rs) {
+std::string formatDateForMask(Date date, const RegionalSettings& rs) {
   int y, m, d;
   date.toYmd(y, m, d);
   char buf[32];
@@ -290,7 +290,7 @@ std::string formatDateForMask(px::Date date, const RegionalSettings& rs) {
   return buf;
 }
 
-std::optional<px::Date> parseDate(const std::string& text, const RegionalSettings& rs, int currentYear) {
+std::optional<Date> parseDate(const std::string& text, const RegionalSettings& rs, int currentYear) {
   std::string parts[3];
   int count = 0;
   bool inPart = false;
@@ -328,10 +328,10 @@ std::optional<px::Date> parseDate(const std::string& text, const RegionalSetting
     y = candidate;
   }
   if (!validYmd(y, m, d)) return std::nullopt;
-  return px::Date::fromYmd(y, m, d);
+  return Date::fromYmd(y, m, d);
 }
 
-std::string isoDate(px::Date date) {
+std::string isoDate(Date date) {
   int y, m, d;
   date.toYmd(y, m, d);
   char buf[16];
@@ -339,13 +339,13 @@ std::string isoDate(px::Date date) {
   return buf;
 }
 
-std::optional<px::Date> parseIsoDate(const std::string& text) {
+std::optional<Date> parseIsoDate(const std::string& text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
   for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
     if (text[i] < '0' || text[i] > '9') return std::nullopt;
   int y = std::stoi(text.substr(0, 4)), m = std::stoi(text.substr(5, 2)), d = std::stoi(text.substr(8, 2));
   if (!validYmd(y, m, d)) return std::nullopt;
-  return px::Date::fromYmd(y, m, d);
+  return Date::fromYmd(y, m, d);
 }
 
 }  // namespace kova

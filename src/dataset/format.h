@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dataset/regional.h"
-#include "paradox/value.h"
+#include "dataset/value.h"
 
 namespace kova {
 
@@ -32,19 +32,19 @@ std::string formatShortest(double value);
 std::optional<double> parseNumber(const std::string& text, const RegionalSettings& rs);
 
 // A date in the short date format.
-std::string formatDate(px::Date date, const RegionalSettings& rs);
+std::string formatDate(Date date, const RegionalSettings& rs);
 
 // The date as the edit mask "!99/99/00" shows it: two-position day and month slots in the
 // regional order (blank-padded on the left) and a two-digit year.
-std::string formatDateForMask(px::Date date, const RegionalSettings& rs);
+std::string formatDateForMask(Date date, const RegionalSettings& rs);
 
 // Reads a date typed in the regional order with any of '/', '-', '.' or the regional separator
 // between the parts; mask placeholders '_' and blanks are ignored.  A year of one or two digits
 // is placed in the hundred years that end 20 years after `currentYear`.
-std::optional<px::Date> parseDate(const std::string& text, const RegionalSettings& rs, int currentYear);
+std::optional<Date> parseDate(const std::string& text, const RegionalSettings& rs, int currentYear);
 
 // ISO "YYYY-MM-DD" and back.
-std::string isoDate(px::Date date);
-std::optional<px::Date> parseIsoDate(const std::string& text);
+std::string isoDate(Date date);
+std::optional<Date> parseIsoDate(const std::string& text);
 
 }  // namespace kova

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "../ledger/fundfixture.h"
+#include "fixture.h"
 #include "../ledger/tempdir.h"
 #include "dataset/format.h"
 
 namespace kova {
 namespace {
 
+using testing::FundView;
 using testing::TempDir;
 
 class FieldTest : public ::testing::Test {
@@ -121,9 +122,9 @@ TEST_F(FieldTest, NumberFieldsShowAndTakeText) {
   EXPECT_EQ(f("Purch Shs this Trans").displayText(), "333.333");
   EXPECT_EQ(f("Purch Shs this Trans").asFloat(), 1000.0 / 3) << "stored exactly, shown rounded";
   EXPECT_EQ(f("Purchase Amount").displayText(), "$1,000.00");
-  EXPECT_EQ(f("Share Balance").displayTextOf(px::Value::number(1234.5678)), "1,234.568") << "another row's value";
-  EXPECT_EQ(f("Self").displayTextOf(px::Value::logical(false)), "N");
-  EXPECT_EQ(f("Transaction Date").editTextOf(px::Value::date(2024, 12, 5)), "12/ 5/24");
+  EXPECT_EQ(f("Share Balance").displayTextOf(Value::number(1234.5678)), "1,234.568") << "another row's value";
+  EXPECT_EQ(f("Self").displayTextOf(Value::logical(false)), "N");
+  EXPECT_EQ(f("Transaction Date").editTextOf(Value::date(2024, 12, 5)), "12/ 5/24");
   EXPECT_EQ(f("Purchase Amount").editText(), "1000.00");
   struct Case {
     const char* field;
@@ -157,7 +158,7 @@ TEST_F(FieldTest, NumberFieldsShowAndTakeText) {
 
 TEST_F(FieldTest, DatesThroughTheEditMask) {
   Field& d = f("Transaction Date");
-  d.setAsDate(px::Date::fromYmd(2024, 1, 15));
+  d.setAsDate(Date::fromYmd(2024, 1, 15));
   EXPECT_EQ(d.displayText(), "1/15/2024");
   EXPECT_EQ(d.editText(), " 1/15/24");
   struct Case {
@@ -169,13 +170,13 @@ TEST_F(FieldTest, DatesThroughTheEditMask) {
                         {"13/01/24", 0, 0, 0},      {"1/15", 0, 0, 0},         {"a/b/c", 0, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    d.setAsDate(px::Date::fromYmd(2000, 6, 6));
+    d.setAsDate(Date::fromYmd(2000, 6, 6));
     if (c.y == 0) {
       EXPECT_THROW(d.setText(c.typed), ConvertError);
-      EXPECT_EQ(d.asDate(), px::Date::fromYmd(2000, 6, 6));
+      EXPECT_EQ(d.asDate(), Date::fromYmd(2000, 6, 6));
     } else {
       d.setText(c.typed);
-      EXPECT_EQ(d.asDate(), px::Date::fromYmd(c.y, c.m, c.day));
+      EXPECT_EQ(d.asDate(), Date::fromYmd(c.y, c.m, c.day));
     }
   }
   d.setText("__/__/__");
