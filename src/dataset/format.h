@@ -26,12 +26,13 @@ std::string formatFixed(double value, int decimals, const RegionalSettings& rs);
 // The shortest text that reads back as the same double ("-0" for negative zero).
 std::string formatShortest(double value);
 
-// Reads a number: blanks around it, an optional sign, digits with optional thousands separators,
-// the decimal separator, an optional exponent; a currency symbol is ignored and parentheses mean
-// a negative amount.  Empty optional for anything else.
+// Reads a number: blanks around it, an optional sign, digits, the decimal separator and an optional
+// exponent.  The thousands separator is taken only where it groups the integer digits in threes
+// ("1,234,567"); a currency symbol only before or after the amount; parentheses or a sign before
+// or after the amount mean a negative one.  Empty optional for anything else.
 std::optional<double> parseNumber(const std::string& text, const RegionalSettings& rs);
 
-// A date in the short date format.
+// A date in the short date format (a Qt date pattern).
 std::string formatDate(Date date, const RegionalSettings& rs);
 
 // The date as the edit mask "!99/99/00" shows it: two-position day and month slots in the
@@ -42,6 +43,11 @@ std::string formatDateForMask(Date date, const RegionalSettings& rs);
 // between the parts; mask placeholders '_' and blanks are ignored.  A year of one or two digits
 // is placed in the hundred years that end 20 years after `currentYear`.
 std::optional<Date> parseDate(const std::string& text, const RegionalSettings& rs, int currentYear);
+
+// The order of the day, month and year in a date pattern, and the first character between them
+// ('/' when there is none).
+DateOrder dateOrderOf(const std::string& pattern);
+char dateSeparatorOf(const std::string& pattern);
 
 // ISO "YYYY-MM-DD" and back.
 std::string isoDate(Date date);
