@@ -11,6 +11,7 @@
 #include "app/Pictures.h"
 #include "ledger/Errorfrm.h"
 #include "platform/Dialogs.h"
+#include "platform/Regional.h"
 
 int RunKova() {
   AppFormActivated = false;
@@ -27,6 +28,8 @@ int RunKova() {
   QApplication::processEvents();
 
   kova::platform::SetApplicationTitle(QStringLiteral("KOVA"));
+  // Every money amount and date the windows show follows the system's regional settings.
+  kova::platform::LoadSystemRegionalSettings();
 
   // The long-lived windows, owned here until the program ends and destroyed in reverse order
   // of creation.  Later windows join this list in their fixed order after the switchboard.

@@ -232,7 +232,12 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 std::optional<double> parseNumber(const std::string& text, const RegionalSettings& rs) {
-  std::string_view s = text;
+  // Some regional formats write the minus sign U+2212, or put a direction mark before the sign.
+  std::string cleaned = text;
+  for (const char* mark : {"\xE2\x80\x8E", "\xE2\x80\x8F", "\xD8\x9C"})
+    for (size_t at; (at = cleaned.find(mark)) != std::string::npos;) cleaned.erase(at, std::strlen(mark));
+  for (size_t at; (at = cleaned.find("\xE2\x88\x92")) != std::string::npos;) cleaned.replace(at, 3, "-");
+  std::string_view s = cleaned;
   trimBlanks(s);
   bool negative = false;
   if (s.size() >= 2 && s.front() == '(' && s.back() == ')') {

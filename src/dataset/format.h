@@ -29,7 +29,8 @@ std::string formatShortest(double value);
 // Reads a number: blanks around it, an optional sign, digits, the decimal separator and an optional
 // exponent.  The thousands separator is taken only where it groups the integer digits in threes
 // ("1,234,567"); a currency symbol only before or after the amount; parentheses or a sign before
-// or after the amount mean a negative one.  Empty optional for anything else.
+// or after the amount mean a negative one (the minus sign U+2212 too).  Empty optional for anything
+// else.
 std::optional<double> parseNumber(const std::string& text, const RegionalSettings& rs);
 
 // A date in the short date format (a Qt date pattern).
