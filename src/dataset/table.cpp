@@ -340,7 +340,11 @@ void Table::post() {
   checkActive();
   if (state_ == DataSetState::Edit) {
     forgetRows();
-    engine_->updateFields(recno_, buffer_, changed_);  // only what the edit set
+    try {
+      engine_->updateFields(recno_, buffer_, changed_);  // only what the edit set
+    } catch (const px::ValueError& e) {
+      refuseValues(buffer_, e);
+    }
     current_.swap(buffer_);
     state_ = DataSetState::Browse;
     modified_ = false;
@@ -348,8 +352,12 @@ void Table::post() {
     notify(DataEvent::RecordChanged);
   } else if (state_ == DataSetState::Insert) {
     forgetRows();
-    if (insertAt_ > recordCount()) engine_->append(buffer_);
-    else engine_->insert(insertAt_, buffer_);
+    try {
+      if (insertAt_ > recordCount()) engine_->append(buffer_);
+      else engine_->insert(insertAt_, buffer_);
+    } catch (const px::ValueError& e) {
+      refuseValues(buffer_, e);
+    }
     recno_ = insertAt_;
     current_.swap(buffer_);
     bof_ = eof_ = false;
@@ -407,24 +415,30 @@ void Table::checkValues(const std::vector<Value>& values) const {
     if (!fitsKind(f.kind(), values[i]))
       throw FieldValueError(f.name(), "a " + kindName(values[i]) + " value cannot be stored in this field");
   }
+  const Record record = recordOf(values);
   try {
-    engine_->validate(recordOf(values));
-  } catch (const px::ValueError& whole) {
-    // The engine names its column; report the store's field, with the reason alone.
-    for (size_t i = 0; i < values.size() && i < fields_.size(); ++i) {
-      Record single = emptyRecord();
-      single[static_cast<size_t>(fields_[i]->column_)] = values[i];
-      try {
-        engine_->validate(single);
-      } catch (const px::ValueError& e) {
-        std::string reason = e.what();
-        const std::string prefix = "Field '" + engine_->fields()[static_cast<size_t>(fields_[i]->column_)].name + "': ";
-        if (reason.rfind(prefix, 0) == 0) reason.erase(0, prefix.size());
-        throw FieldValueError(fields_[i]->name(), reason);
-      }
-    }
-    throw DatasetError(whole.what());
+    engine_->validate(record);
+  } catch (const px::ValueError& e) {
+    refuseValues(record, e);
   }
+}
+
+void Table::refuseValues(const Record& record, const px::ValueError& error) const {
+  // The engine names its column; report the store's field, with the reason alone.
+  for (const auto& f : fields_) {
+    const size_t column = static_cast<size_t>(f->column_);
+    Record single = emptyRecord();
+    single[column] = record[column];
+    try {
+      engine_->validate(single);
+    } catch (const px::ValueError& e) {
+      std::string reason = e.what();
+      const std::string prefix = "Field '" + engine_->fields()[column].name + "': ";
+      if (reason.rfind(prefix, 0) == 0) reason.erase(0, prefix.size());
+      throw FieldValueError(f->name(), reason);
+    }
+  }
+  throw DatasetError(error.what());
 }
 
 uint32_t Table::rowCount() const { return recordCount() + (state_ == DataSetState::Insert ? 1 : 0); }
@@ -462,7 +476,11 @@ void Table::appendRecord(const std::vector<Value>& values) {
   checkBrowseMode();
   Record record = recordOf(values);
   forgetRows();
-  engine_->append(record);
+  try {
+    engine_->append(record);
+  } catch (const px::ValueError& e) {
+    refuseValues(record, e);
+  }
   recno_ = recordCount();
   current_ = std::move(record);
   bof_ = eof_ = false;

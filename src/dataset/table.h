@@ -20,6 +20,7 @@
 
 namespace px {
 class Table;
+class ValueError;
 }
 
 namespace kova {
@@ -104,7 +105,9 @@ class Table {
   // Deletes the current record (while inserting: drops the new one).
   void deleteRecord();
   // Adds a record at the end with `values` in the leading fields (an empty Value leaves a field
-  // empty), stores it at once and makes it current.
+  // empty), stores it at once and makes it current.  Values the table cannot hold are refused
+  // with FieldValueError, as by checkValues, and nothing is stored; inside a batch, so an import
+  // can check and store each value in one go and roll the batch back at the first refusal.
   void appendRecord(const std::vector<Value>& values);
   // Checks that `values` (one per field, in the fields' order, as appendRecord takes them) could
   // be stored, without storing anything: each value must be of its field's kind, and the table
@@ -161,6 +164,8 @@ class Table {
   void addFieldUnchecked(const FieldSpec& definition);
   Record emptyRecord() const;
   Record recordOf(const std::vector<Value>& values) const;
+  // Throws FieldValueError for the field of `record` that the engine refused (`error`).
+  [[noreturn]] void refuseValues(const Record& record, const px::ValueError& error) const;
   const Record& storedRow(uint32_t seq) const;
   void forgetRows() const;
 

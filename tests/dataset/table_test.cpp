@@ -426,6 +426,35 @@ TEST_F(TableTest, AWholeSetOfValuesIsCheckedBeforeAnythingIsWritten) {
   EXPECT_EQ(testing::readFile(path), before);
 }
 
+// Storing refuses what checking refuses, as the store's own error naming the store's field.
+TEST_F(TableTest, AValueTheTableCannotHoldIsRefusedNamingTheField) {
+  testing::writeFund(path, {});
+  Table lower;  // the field declared in another case than the column
+  lower.setTableName(path);
+  for (FieldSpec s : testing::fundSpecs()) {
+    if (s.name == "Transaction") s.name = "transaction";
+    lower.addField(s);
+  }
+  lower.open();
+  lower.beginBatch();
+  lower.appendRecord({Value::date(2024, 1, 1), Value::text("fine")});
+  try {
+    lower.appendRecord({Value::date(2024, 1, 2), Value::text("Buy \u4e00")});
+    FAIL();
+  } catch (const FieldValueError& e) {
+    EXPECT_EQ(e.field(), "transaction");
+    EXPECT_NE(e.reason().find("cannot be stored"), std::string::npos) << e.reason();
+  }
+  lower.rollbackBatch();
+  EXPECT_EQ(lower.recordCount(), 0u) << "the batch went back whole";
+  lower.append();
+  lower.fieldByName("transaction").setText("\u4e00");
+  EXPECT_THROW(lower.post(), FieldValueError);
+  EXPECT_EQ(lower.state(), DataSetState::Insert) << "the new record stays to be mended";
+  lower.cancel();
+  EXPECT_EQ(lower.recordCount(), 0u);
+}
+
 TEST_F(TableTest, TablesAreMadeFromColumnDefinitions) {
   const std::vector<ColumnDef> columns = {{"Name", ColumnType::Alpha, 20}, {"When", ColumnType::Date},
                                           {"Count", ColumnType::Long},     {"Flag", ColumnType::Logical},
