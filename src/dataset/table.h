@@ -142,7 +142,7 @@ class Table {
   // record that is not stored yet stands at the place it will take (recNo()), the stored records
   // from there on one row further down.  Values are indexed by column (Field::column()).  Rows
   // are read by position from the table and a few are kept, so painting a screen of rows anywhere
-  // in a large table reads each row once.
+  // in a large table reads each row once.  The reference holds until the next row read or change.
   uint32_t rowCount() const;
   const Record& rowValues(uint32_t row) const;
 
