@@ -152,7 +152,9 @@ void TAppForm1::buildWindow() {
 
   TableNameEdit1 = new QLineEdit(client);
   TableNameEdit1->setGeometry(170, 166, 259, 21);
-  TableNameEdit1->setMaxLength(255);
+  // No limit below the system's: a path cut short would name another file.  Opening refuses a
+  // path beyond the limit with a message.
+  TableNameEdit1->setMaxLength(32767);
   TableNameEdit1->setFont(arial(11, true));
   QPalette edit = TableNameEdit1->palette();
   edit.setColor(QPalette::Base, Qt::white);

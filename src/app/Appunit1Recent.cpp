@@ -17,8 +17,9 @@ constexpr int kRecentCount = 6;
 void TAppForm1::FormCreate() {
   MRUList.clear();
   const kova::platform::IniFile ini(QString::fromLatin1(kSettingsFile));
+  // Paths are kept whole: a cut path would name another file.
   for (int i = 0; i < kRecentCount; ++i)
-    MRUList.append(ini.ReadString(kSection, QString::number(i), QString()));
+    MRUList.append(ini.ReadString(kSection, QString::number(i), QString(), kova::platform::IniFile::kWhole));
   MRUDisplay(this);
 }
 

@@ -12,6 +12,7 @@
 #include "dataset/notices.h"
 #include "ledger/Errorfrm.h"
 #include "platform/Dialogs.h"
+#include "platform/Regional.h"
 
 int RunKova() {
   AppFormActivated = false;
@@ -34,6 +35,8 @@ int RunKova() {
     kova::platform::MessageBeep();
     kova::platform::ShowMessage(QString::fromStdString(text));
   });
+  // Every money amount and date the windows show follows the system's regional settings.
+  kova::platform::LoadSystemRegionalSettings();
 
   // The long-lived windows, owned here until the program ends and destroyed in reverse order
   // of creation.  Later windows join this list in their fixed order after the switchboard.

@@ -7,7 +7,7 @@
 namespace {
 
 // Names the table after `path`, opens it through the table store, and closes it again.  The
-// table store keeps the first 79 characters of the name.
+// store refuses a path longer than the system takes.
 void openTable(const QString& path) {
   kova::Table table;
   table.setTableName(path.toStdString());

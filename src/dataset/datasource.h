@@ -27,7 +27,9 @@ class DataSource {
   DataSource(const DataSource&) = delete;
   DataSource& operator=(const DataSource&) = delete;
 
-  // Attaches to `table` (detaching from any other); nullptr detaches.
+  // Attaches to `table` (detaching from any other); nullptr detaches.  On an open table whose
+  // controls are not suspended the handler hears DataSetChanged at once, so that a control bound
+  // late shows the current record without waiting for a move.
   void setDataSet(Table* table);
   Table* dataSet() const { return table_; }
 

@@ -8,8 +8,8 @@
 namespace kova {
 namespace {
 
-const px::Value& nullValue() {
-  static const px::Value v;
+const Value& nullValue() {
+  static const Value v;
   return v;
 }
 
@@ -50,67 +50,73 @@ std::string truncateCharacters(const std::string& text, int count) {
 }
 
 
-double numberOf(const px::Value& v) {
+double numberOf(const Value& v) {
   switch (v.kind()) {
-    case px::Value::Kind::Number: return v.asNumber();
-    case px::Value::Kind::Integer: return static_cast<double>(v.asInteger());
+    case Value::Kind::Number: return v.asNumber();
+    case Value::Kind::Integer: return static_cast<double>(v.asInteger());
     default: return 0;
   }
 }
 
-std::string plainText(const px::Value& v) {
+std::string plainText(const Value& v) {
   switch (v.kind()) {
-    case px::Value::Kind::Null: return {};
-    case px::Value::Kind::Text: return v.asText();
-    case px::Value::Kind::Number: return formatShortest(v.asNumber());
-    case px::Value::Kind::Integer: return std::to_string(v.asInteger());
-    case px::Value::Kind::Logical: return v.asLogical() ? "True" : "False";
-    case px::Value::Kind::Date: return formatDate(v.asDate(), regionalSettings());
+    case Value::Kind::Null: return {};
+    case Value::Kind::Text: return v.asText();
+    case Value::Kind::Number: return formatShortest(v.asNumber());
+    case Value::Kind::Integer: return std::to_string(v.asInteger());
+    case Value::Kind::Logical: return v.asLogical() ? "True" : "False";
+    case Value::Kind::Date: return formatDate(v.asDate(), regionalSettings());
     default: return v.debugString();
   }
 }
 
 }  // namespace
 
-const px::Value& Field::value() const {
+const Value& Field::value() const {
   if (!table_->active() || column_ < 0) return nullValue();
   return table_->activeRecord()[static_cast<size_t>(column_)];
+}
+
+const Value& Field::valueAt(uint32_t row) const {
+  const Record& r = table_->rowValues(row);
+  if (column_ < 0) return nullValue();
+  return r[static_cast<size_t>(column_)];
 }
 
 bool Field::isNull() const { return value().isNull(); }
 
 double Field::asFloat() const {
-  const px::Value& v = value();
+  const Value& v = value();
   switch (v.kind()) {
-    case px::Value::Kind::Null: return 0;
-    case px::Value::Kind::Number: return v.asNumber();
-    case px::Value::Kind::Integer: return static_cast<double>(v.asInteger());
+    case Value::Kind::Null: return 0;
+    case Value::Kind::Number: return v.asNumber();
+    case Value::Kind::Integer: return static_cast<double>(v.asInteger());
     default: throw DatasetError("Field '" + name() + "' cannot be read as a number");
   }
 }
 
 bool Field::asBoolean() const {
-  const px::Value& v = value();
+  const Value& v = value();
   if (v.isNull()) return false;
-  if (v.kind() == px::Value::Kind::Logical) return v.asLogical();
+  if (v.kind() == Value::Kind::Logical) return v.asLogical();
   throw DatasetError("Field '" + name() + "' cannot be read as a boolean");
 }
 
-px::Date Field::asDate() const {
-  const px::Value& v = value();
-  if (v.isNull()) return px::Date{};
-  if (v.kind() == px::Value::Kind::Date) return v.asDate();
+Date Field::asDate() const {
+  const Value& v = value();
+  if (v.isNull()) return Date{};
+  if (v.kind() == Value::Kind::Date) return v.asDate();
   throw DatasetError("Field '" + name() + "' cannot be read as a date");
 }
 
 std::string Field::asString() const { return plainText(value()); }
 
-std::string Field::displayTextOf(const px::Value& v) const {
+std::string Field::displayTextOf(const Value& v) const {
   if (v.isNull()) return {};
   const RegionalSettings& rs = regionalSettings();
   switch (spec_.kind) {
     case FieldKind::Boolean: {
-      if (v.kind() != px::Value::Kind::Logical) return plainText(v);
+      if (v.kind() != Value::Kind::Logical) return plainText(v);
       std::string t, f;
       booleanTexts(spec_, t, f);
       return v.asLogical() ? t : f;
@@ -123,33 +129,33 @@ std::string Field::displayTextOf(const px::Value& v) const {
   }
 }
 
-std::string Field::editTextOf(const px::Value& v) const {
+std::string Field::editTextOf(const Value& v) const {
   if (v.isNull()) return {};
   const RegionalSettings& rs = regionalSettings();
   switch (spec_.kind) {
     case FieldKind::Date:
-      if (v.kind() != px::Value::Kind::Date) return plainText(v);
+      if (v.kind() != Value::Kind::Date) return plainText(v);
       return spec_.editMask.empty() ? formatDate(v.asDate(), rs) : formatDateForMask(v.asDate(), rs);
     case FieldKind::Currency: return formatFixed(numberOf(v), rs.currencyDecimals, rs);
     default: return displayTextOf(v);
   }
 }
 
-void Field::setValue(const px::Value& v) { table_->setFieldValue(*this, v); }
+void Field::setValue(const Value& v) { table_->setFieldValue(*this, v); }
 void Field::setAsFloat(double v) { table_->setFieldNumber(*this, v); }
-void Field::setAsBoolean(bool v) { setValue(px::Value::logical(v)); }
-void Field::setAsDate(px::Date d) { setValue(px::Value::date(d)); }
-void Field::clear() { setValue(px::Value()); }
+void Field::setAsBoolean(bool v) { setValue(Value::logical(v)); }
+void Field::setAsDate(Date d) { setValue(Value::date(d)); }
+void Field::clear() { setValue(Value()); }
 
 void Field::setText(const std::string& text) {
   const RegionalSettings& rs = regionalSettings();
   switch (spec_.kind) {
     case FieldKind::String:
       if (text.empty()) return clear();
-      return setValue(px::Value::text(spec_.size > 0 ? truncateCharacters(text, spec_.size) : text));
+      return setValue(Value::text(spec_.size > 0 ? truncateCharacters(text, spec_.size) : text));
     case FieldKind::Memo:
       if (text.empty()) return clear();
-      return setValue(px::Value::text(text));
+      return setValue(Value::text(text));
     case FieldKind::Boolean: {
       if (text.empty()) return clear();
       std::string t, f;
@@ -178,7 +184,7 @@ void Field::setText(const std::string& text) {
       auto n = parseNumber(text, rs);
       if (!n || *n != static_cast<double>(static_cast<int64_t>(*n)))
         throw ConvertError("'" + text + "' is not a valid integer value");
-      return setValue(px::Value::integer(static_cast<int64_t>(*n)));
+      return setValue(Value::integer(static_cast<int64_t>(*n)));
     }
     case FieldKind::Other: throw ConvertError("Field '" + name() + "' cannot be modified");
   }

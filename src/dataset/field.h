@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "paradox/value.h"
+#include "dataset/value.h"
 
 namespace kova {
 
@@ -43,26 +43,29 @@ class Field {
   Table& table() const { return *table_; }
 
   bool isNull() const;
-  const px::Value& value() const;
+  const Value& value() const;
 
   // Typed reads: an empty number reads 0, an empty boolean false, an empty text "".
   double asFloat() const;
   bool asBoolean() const;
-  px::Date asDate() const;  // day 0 when empty
+  Date asDate() const;  // day 0 when empty
   std::string asString() const;  // the text (memo text for memo fields), no display settings
 
   // The text shown to the user, and the text an edit starts from.
   std::string displayText() const { return displayTextOf(value()); }
   std::string editText() const { return editTextOf(value()); }
   // The same for a value of this field in another record (a grid paints rows it is not on).
-  std::string displayTextOf(const px::Value& v) const;
-  std::string editTextOf(const px::Value& v) const;
+  std::string displayTextOf(const Value& v) const;
+  std::string editTextOf(const Value& v) const;
+  // The value and the text shown in displayed row `row` (see Table::rowValues); the cursor stays.
+  const Value& valueAt(uint32_t row) const;
+  std::string displayTextAt(uint32_t row) const { return displayTextOf(valueAt(row)); }
 
   // Writes; each needs the table in edit or insert mode ("Dataset not in edit or insert mode").
   void setAsFloat(double v);
   void setAsBoolean(bool v);
-  void setAsDate(px::Date d);
-  void setValue(const px::Value& v);
+  void setAsDate(Date d);
+  void setValue(const Value& v);
   void clear();
   // Text typed by the user, read under the field's settings; empty text empties the field.  Text
   // the field cannot take throws ConvertError and leaves the value unchanged.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace kova {
 namespace {
@@ -70,11 +71,11 @@ void roundTo(const Decimal& d, int decimals, std::string& integerPart, std::stri
   while (integerPart.size() > 1 && integerPart[0] == '0') integerPart.erase(0, 1);
 }
 
-std::string group(const std::string& integerPart, char separator) {
+std::string group(const std::string& integerPart, const std::string& separator) {
   std::string out;
   const size_t n = integerPart.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) out.push_back(separator);
+    if (i > 0 && (n - i) % 3 == 0) out += separator;
     out.push_back(integerPart[i]);
   }
   return out;
@@ -86,8 +87,8 @@ std::string general(double value, const RegionalSettings& rs) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.15G", value);
   std::string s(buf);
-  for (char& c : s)
-    if (c == '.') c = rs.decimalSeparator;
+  const size_t point = s.find('.');
+  if (point != std::string::npos) s.replace(point, 1, rs.decimalSeparator);
   return s;
 }
 
@@ -133,7 +134,8 @@ std::string formatFloat(const std::string& format, double value, const RegionalS
 }
 
 std::string formatCurrency(double value, const RegionalSettings& rs) {
-  if (!std::isfinite(value) || std::fabs(value) >= 1e18) return general(value, rs);
+  // Every finite amount, however large, keeps the currency format.
+  if (!std::isfinite(value)) return general(value, rs);
   std::string integerPart, fraction;
   Decimal d = toDecimal(value, 15);
   roundTo(d, rs.currencyDecimals, integerPart, fraction);
@@ -171,7 +173,7 @@ std::string formatCurrency(double value, const RegionalSettings& rs) {
 }
 
 std::string formatFixed(double value, int decimals, const RegionalSettings& rs) {
-  if (!std::isfinite(value) || std::fabs(value) >= 1e18) return general(value, rs);
+  if (!std::isfinite(value)) return general(value, rs);
   std::string integerPart, fraction;
   roundTo(toDecimal(value, 15), decimals, integerPart, fraction);
   if (integerPart.empty()) integerPart = "0";
@@ -187,97 +189,188 @@ std::string formatShortest(double value) {
   return std::string(buf, r.ptr);
 }
 
+namespace {
+
+bool startsWith(std::string_view s, std::string_view p) { return !p.empty() && s.substr(0, p.size()) == p; }
+bool endsWith(std::string_view s, std::string_view p) {
+  return !p.empty() && s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
+
+// Blanks: the space and the no-break spaces that regional formats put between digits and symbols.
+constexpr std::string_view kBlanks[] = {" ", "\xC2\xA0", "\xE2\x80\xAF"};
+
+bool isBlankSeparator(std::string_view sep) {
+  for (std::string_view b : kBlanks)
+    if (sep == b) return true;
+  return false;
+}
+
+void trimBlanks(std::string_view& s) {
+  for (bool again = true; again;) {
+    again = false;
+    for (std::string_view b : kBlanks) {
+      if (startsWith(s, b)) s.remove_prefix(b.size()), again = true;
+      if (endsWith(s, b)) s.remove_suffix(b.size()), again = true;
+    }
+  }
+}
+
+// The length of a thousands separator at the start of `s`, 0 for none.  Where the regional
+// separator is a blank, any of the blanks counts: a user cannot tell them apart.
+size_t separatorAt(std::string_view s, const std::string& sep) {
+  if (sep.empty()) return 0;
+  if (isBlankSeparator(sep)) {
+    for (std::string_view b : kBlanks)
+      if (startsWith(s, b)) return b.size();
+    return 0;
+  }
+  return startsWith(s, sep) ? sep.size() : 0;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
 std::optional<double> parseNumber(const std::string& text, const RegionalSettings& rs) {
-  std::string s = text;
-  auto trim = [](std::string& t) {
-    size_t a = t.find_first_not_of(' ');
-    size_t b = t.find_last_not_of(' ');
-    t = a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
-  };
-  trim(s);
+  // Some regional formats write the minus sign U+2212, or put a direction mark before the sign.
+  std::string cleaned = text;
+  for (const char* mark : {"\xE2\x80\x8E", "\xE2\x80\x8F", "\xD8\x9C"})
+    for (size_t at; (at = cleaned.find(mark)) != std::string::npos;) cleaned.erase(at, std::strlen(mark));
+  for (size_t at; (at = cleaned.find("\xE2\x88\x92")) != std::string::npos;) cleaned.replace(at, 3, "-");
+  std::string_view s = cleaned;
+  trimBlanks(s);
   bool negative = false;
   if (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
     negative = true;
     s = s.substr(1, s.size() - 2);
-    trim(s);
+    trimBlanks(s);
   }
-  if (!rs.currencySymbol.empty()) {
-    size_t at = s.find(rs.currencySymbol);
-    if (at != std::string::npos) s.erase(at, rs.currencySymbol.size());
-    trim(s);
-  }
-  std::string plain;
-  bool seenPoint = false, seenExp = false, seenDigit = false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c >= '0' && c <= '9') {
-      plain.push_back(c);
-      seenDigit = true;
-    } else if ((c == '-' || c == '+') && (i == 0 || s[i - 1] == 'e' || s[i - 1] == 'E')) {
-      plain.push_back(c);
-    } else if (c == rs.decimalSeparator && !seenPoint && !seenExp) {
-      plain.push_back('.');
-      seenPoint = true;
-    } else if (c == rs.thousandSeparator && !seenPoint && !seenExp && seenDigit) {
-      // grouping is accepted where the display put it
-    } else if ((c == 'e' || c == 'E') && seenDigit && !seenExp) {
-      plain.push_back('e');
-      seenExp = true;
-    } else {
-      return std::nullopt;
+  // A sign and the currency symbol, each at most once, before or after the amount.
+  bool symbolSeen = false, signSeen = negative;
+  for (bool again = true; again;) {
+    again = false;
+    if (!symbolSeen && (startsWith(s, rs.currencySymbol) || endsWith(s, rs.currencySymbol))) {
+      if (startsWith(s, rs.currencySymbol)) s.remove_prefix(rs.currencySymbol.size());
+      else s.remove_suffix(rs.currencySymbol.size());
+      symbolSeen = again = true;
     }
+    if (!signSeen && !s.empty() && (s.front() == '-' || s.front() == '+')) {
+      negative = s.front() == '-';
+      s.remove_prefix(1);
+      signSeen = again = true;
+    } else if (!signSeen && !s.empty() && s.back() == '-') {
+      negative = true;
+      s.remove_suffix(1);
+      signSeen = again = true;
+    }
+    trimBlanks(s);
   }
-  if (!seenDigit) return std::nullopt;
-  const char* begin = plain.data();
-  if (*begin == '+') ++begin;
+  // The amount: integer digits (grouped in threes or not at all), a fraction, an exponent.
+  std::string plain;
+  size_t i = 0;
+  size_t group = 0;  // digits since the last separator
+  bool grouped = false;
+  while (i < s.size()) {
+    if (isDigit(s[i])) {
+      plain.push_back(s[i++]);
+      ++group;
+      continue;
+    }
+    const size_t sep = separatorAt(s.substr(i), rs.thousandSeparator);
+    if (sep && !startsWith(s.substr(i), rs.decimalSeparator)) {
+      if (group == 0 || group > 3 || (grouped && group != 3)) return std::nullopt;
+      grouped = true;
+      group = 0;
+      i += sep;
+      continue;
+    }
+    break;
+  }
+  if (grouped && group != 3) return std::nullopt;
+  const bool integerDigits = !plain.empty();
+  bool fractionDigits = false;
+  if (startsWith(s.substr(i), rs.decimalSeparator)) {
+    i += rs.decimalSeparator.size();
+    plain.push_back('.');
+    while (i < s.size() && isDigit(s[i])) plain.push_back(s[i++]), fractionDigits = true;
+  }
+  if (!integerDigits && !fractionDigits) return std::nullopt;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    plain.push_back('e');
+    ++i;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) plain.push_back(s[i++]);
+    bool exponentDigits = false;
+    while (i < s.size() && isDigit(s[i])) plain.push_back(s[i++]), exponentDigits = true;
+    if (!exponentDigits) return std::nullopt;
+  }
+  if (i != s.size()) return std::nullopt;
   double v = 0;
-  auto r = std::from_chars(begin, plain.data() + plain.size(), v);
+  auto r = std::from_chars(plain.data(), plain.data() + plain.size(), v);
   if (r.ec != std::errc() || r.ptr != plain.data() + plain.size()) return std::nullopt;
-  if (negative) {
-    if (plain[0] == '-') return std::nullopt;
-    v = -v;
-  }
-  return v;
+  return negative ? -v : v;
 }
 
-std::string formatDate(px::Date date, const RegionalSettings& rs) {
+std::string formatDate(Date date, const RegionalSettings& rs) {
   int y, m, d;
   date.toYmd(y, m, d);
   const std::string& f = rs.shortDateFormat;
   std::string out;
   char buf[16];
   for (size_t i = 0; i < f.size();) {
-    auto run = [&](char c) {
-      size_t n = 0;
-      while (i + n < f.size() && f[i + n] == c) ++n;
-      return n;
-    };
-    char c = f[i];
-    if (c == 'y') {
-      size_t n = run('y');
-      if (n >= 3) std::snprintf(buf, sizeof buf, "%04d", y);
-      else std::snprintf(buf, sizeof buf, "%02d", y % 100);
-      out += buf;
-      i += n;
-    } else if (c == 'M') {
-      size_t n = run('M');
-      std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", m);
-      out += buf;
-      i += n;
-    } else if (c == 'd') {
-      size_t n = run('d');
-      std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", d);
-      out += buf;
-      i += n;
-    } else {
-      out.push_back(c == '/' ? rs.dateSeparator : c);
-      ++i;
+    const char c = f[i];
+    size_t n = 0;
+    while (i + n < f.size() && f[i + n] == c) ++n;
+    if (c == '\'') {
+      if (n >= 2) {  // '' is a quote
+        out.push_back('\'');
+        i += 2;
+        continue;
+      }
+      const size_t close = f.find('\'', i + 1);
+      out += f.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
+      i = close == std::string::npos ? f.size() : close + 1;
+      continue;
     }
+    if (c == 'y') {
+      std::snprintf(buf, sizeof buf, n >= 3 ? "%04d" : "%02d", n >= 3 ? y : y % 100);
+      out += buf;
+    } else if (c == 'M') {
+      if (n >= 4) out += rs.longMonthNames[static_cast<size_t>(m - 1)];
+      else if (n == 3) out += rs.shortMonthNames[static_cast<size_t>(m - 1)];
+      else std::snprintf(buf, sizeof buf, n == 2 ? "%02d" : "%d", m), out += buf;
+    } else if (c == 'd') {
+      const size_t weekday = static_cast<size_t>((date.day - 1) % 7);  // day 1, 0001-01-01, was a Monday
+      if (n >= 4) out += rs.longDayNames[weekday];
+      else if (n == 3) out += rs.shortDayNames[weekday];
+      else std::snprintf(buf, sizeof buf, n == 2 ? "%02d" : "%d", d), out += buf;
+    } else {
+      out.append(n, c);
+    }
+    i += n;
   }
   return out;
 }
 
-std::string formatDateForMask(px::Date date, const RegionalSettings& rs) {
+DateOrder dateOrderOf(const std::string& pattern) {
+  const size_t d = pattern.find('d'), m = pattern.find('M'), y = pattern.find('y');
+  if (y < m && y < d) return DateOrder::YMD;
+  if (d < m) return DateOrder::DMY;
+  return DateOrder::MDY;
+}
+
+char dateSeparatorOf(const std::string& pattern) {
+  bool quoted = false;
+  bool afterField = false;
+  for (char c : pattern) {
+    if (c == '\'') quoted = !quoted;
+    if (quoted || c == '\'') continue;
+    if (c == 'd' || c == 'M' || c == 'y') afterField = true;
+    else if (afterField && c != ' ' && static_cast<unsigned char>(c) < 0x80) return c;
+  }
+  return '/';
+}
+
+std::string formatDateForMask(Date date, const RegionalSettings& rs) {
   int y, m, d;
   date.toYmd(y, m, d);
   char buf[32];
@@ -290,7 +383,7 @@ std::string formatDateForMask(px::Date date, const RegionalSettings& rs) {
   return buf;
 }
 
-std::optional<px::Date> parseDate(const std::string& text, const RegionalSettings& rs, int currentYear) {
+std::optional<Date> parseDate(const std::string& text, const RegionalSettings& rs, int currentYear) {
   std::string parts[3];
   int count = 0;
   bool inPart = false;
@@ -328,10 +421,10 @@ std::optional<px::Date> parseDate(const std::string& text, const RegionalSetting
     y = candidate;
   }
   if (!validYmd(y, m, d)) return std::nullopt;
-  return px::Date::fromYmd(y, m, d);
+  return Date::fromYmd(y, m, d);
 }
 
-std::string isoDate(px::Date date) {
+std::string isoDate(Date date) {
   int y, m, d;
   date.toYmd(y, m, d);
   char buf[16];
@@ -339,13 +432,13 @@ std::string isoDate(px::Date date) {
   return buf;
 }
 
-std::optional<px::Date> parseIsoDate(const std::string& text) {
+std::optional<Date> parseIsoDate(const std::string& text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
   for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
     if (text[i] < '0' || text[i] > '9') return std::nullopt;
   int y = std::stoi(text.substr(0, 4)), m = std::stoi(text.substr(5, 2)), d = std::stoi(text.substr(8, 2));
   if (!validYmd(y, m, d)) return std::nullopt;
-  return px::Date::fromYmd(y, m, d);
+  return Date::fromYmd(y, m, d);
 }
 
 }  // namespace kova

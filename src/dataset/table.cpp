@@ -3,25 +3,48 @@
 #include <algorithm>
 #include <exception>
 
+#include "dataset/path.h"
+#include "paradox/table.h"
+
 namespace kova {
 namespace {
 
-std::string keepCharacters(const std::string& text, size_t count) {
-  size_t chars = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (chars == count) return text.substr(0, i);
-      ++chars;
-    }
-  }
-  return text;
-}
+constexpr size_t kCachedRows = 128;  // more than a screen of a grid, so a repaint reads nothing
 
 bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
            return lower(x) == lower(y);
          });
+}
+
+bool fitsKind(FieldKind kind, const Value& v) {
+  using K = Value::Kind;
+  if (v.isNull()) return true;
+  switch (kind) {
+    case FieldKind::Date: return v.kind() == K::Date;
+    case FieldKind::String:
+    case FieldKind::Memo: return v.kind() == K::Text;
+    case FieldKind::Boolean: return v.kind() == K::Logical;
+    case FieldKind::Currency:
+    case FieldKind::Float: return v.kind() == K::Number;
+    case FieldKind::Integer: return v.kind() == K::Integer;
+    case FieldKind::Other: return true;
+  }
+  return false;
+}
+
+std::string kindName(const Value& v) {
+  switch (v.kind()) {
+    case Value::Kind::Text: return "text";
+    case Value::Kind::Number: return "number";
+    case Value::Kind::Integer: return "integer";
+    case Value::Kind::Logical: return "logical";
+    case Value::Kind::Date: return "date";
+    case Value::Kind::Time: return "time";
+    case Value::Kind::Timestamp: return "timestamp";
+    default: return "binary";
+  }
 }
 
 bool typeFits(const FieldSpec& definition, const px::FieldDef& def) {
@@ -75,7 +98,8 @@ Table::~Table() {
 
 void Table::setTableName(const std::string& path) {
   if (active()) throw DatasetError("Cannot perform this operation on an open dataset");
-  name_ = keepCharacters(path, 79);
+  checkPathLength(path);
+  name_ = path;
 }
 
 void Table::setReadOnly(bool readOnly) {
@@ -126,6 +150,7 @@ void Table::addFieldUnchecked(const FieldSpec& definition) {
 
 void Table::open() {
   if (active()) return;
+  forgetRows();
   engine_ = px::Table::open(name_, readOnly_ ? px::OpenMode::ReadOnly : px::OpenMode::ReadWrite);
   try {
     bind();
@@ -160,6 +185,7 @@ void Table::close() {
   }
   state_ = DataSetState::Inactive;
   engine_.reset();
+  forgetRows();
   current_.clear();
   buffer_.clear();
   modified_ = false;
@@ -173,11 +199,35 @@ void Table::close() {
   if (failure) std::rethrow_exception(failure);
 }
 
+std::vector<ColumnDef> Table::columns() const {
+  std::vector<ColumnDef> out;
+  if (!engine_) return out;
+  for (const px::FieldDef& def : engine_->fields()) {
+    using T = px::FieldType;
+    ColumnDef c{def.name, ColumnType::Alpha, 0};
+    switch (def.type) {
+      case T::Alpha: c.size = def.size; break;
+      case T::Date: c.type = ColumnType::Date; break;
+      case T::Short: c.type = ColumnType::Short; break;
+      case T::Long: c.type = ColumnType::Long; break;
+      case T::Money: c.type = ColumnType::Money; break;
+      case T::Number: c.type = ColumnType::Number; break;
+      case T::Logical: c.type = ColumnType::Logical; break;
+      case T::Memo: c.type = ColumnType::Memo; c.size = def.size - 10; break;
+      case T::FormattedMemo: c.type = ColumnType::FormattedMemo; c.size = def.size - 10; break;
+      case T::AutoIncrement: c.type = ColumnType::AutoIncrement; break;
+      default: continue;  // kinds a new table never has; a caller sees them through its fields
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
 bool Table::canModify() const { return active() && !readOnly_ && engine_->isWritable(); }
 
 uint32_t Table::recordCount() const { return engine_ ? engine_->recordCount() : 0; }
 
-px::Record Table::emptyRecord() const { return px::Record(engine_ ? engine_->fields().size() : 0); }
+Record Table::emptyRecord() const { return Record(engine_ ? engine_->fields().size() : 0); }
 
 void Table::loadCurrent() {
   if (recno_)
@@ -186,7 +236,7 @@ void Table::loadCurrent() {
     current_ = emptyRecord();
 }
 
-const px::Record& Table::activeRecord() const {
+const Record& Table::activeRecord() const {
   return state_ == DataSetState::Edit || state_ == DataSetState::Insert ? buffer_ : current_;
 }
 
@@ -285,6 +335,7 @@ void Table::insert() {
   modified_ = false;
   state_ = DataSetState::Insert;
   notify(DataEvent::StateChanged);
+  notify(DataEvent::DataSetChanged);  // a new, blank row is current
 }
 
 void Table::append() {
@@ -295,20 +346,31 @@ void Table::append() {
   modified_ = false;
   state_ = DataSetState::Insert;
   notify(DataEvent::StateChanged);
+  notify(DataEvent::DataSetChanged);  // a new, blank row is current
 }
 
 void Table::post() {
   checkActive();
   if (state_ == DataSetState::Edit) {
-    engine_->updateFields(recno_, buffer_, changed_);  // only what the edit set
+    forgetRows();
+    try {
+      engine_->updateFields(recno_, buffer_, changed_);  // only what the edit set
+    } catch (const px::ValueError& e) {
+      refuseValues(buffer_, e);
+    }
     current_.swap(buffer_);
     state_ = DataSetState::Browse;
     modified_ = false;
     notify(DataEvent::StateChanged);
     notify(DataEvent::RecordChanged);
   } else if (state_ == DataSetState::Insert) {
-    if (insertAt_ > recordCount()) engine_->append(buffer_);
-    else engine_->insert(insertAt_, buffer_);
+    forgetRows();
+    try {
+      if (insertAt_ > recordCount()) engine_->append(buffer_);
+      else engine_->insert(insertAt_, buffer_);
+    } catch (const px::ValueError& e) {
+      refuseValues(buffer_, e);
+    }
     recno_ = insertAt_;
     current_.swap(buffer_);
     bof_ = eof_ = false;
@@ -337,6 +399,7 @@ void Table::deleteRecord() {
   }
   checkModifiable();
   if (recordCount() == 0) throw DatasetError("Cannot perform this operation on an empty dataset");
+  forgetRows();
   engine_->remove(recno_);
   const bool wasEditing = state_ == DataSetState::Edit;
   state_ = DataSetState::Browse;
@@ -351,13 +414,86 @@ void Table::deleteRecord() {
   notify(DataEvent::DataSetChanged);
 }
 
-void Table::appendRecord(const std::vector<px::Value>& values) {
-  checkModifiable();
-  checkBrowseMode();
-  px::Record record = emptyRecord();
+Record Table::recordOf(const std::vector<Value>& values) const {
+  Record record = emptyRecord();
   for (size_t i = 0; i < values.size() && i < fields_.size(); ++i)
     record[static_cast<size_t>(fields_[i]->column_)] = values[i];
-  engine_->append(record);
+  return record;
+}
+
+void Table::checkValues(const std::vector<Value>& values) const {
+  checkActive();
+  for (size_t i = 0; i < values.size() && i < fields_.size(); ++i) {
+    const Field& f = *fields_[i];
+    if (!fitsKind(f.kind(), values[i]))
+      throw FieldValueError(f.name(), "a " + kindName(values[i]) + " value cannot be stored in this field");
+  }
+  const Record record = recordOf(values);
+  try {
+    engine_->validate(record);
+  } catch (const px::ValueError& e) {
+    refuseValues(record, e);
+  }
+}
+
+void Table::refuseValues(const Record& record, const px::ValueError& error) const {
+  // The engine names its column; report the store's field, with the reason alone.
+  for (const auto& f : fields_) {
+    const size_t column = static_cast<size_t>(f->column_);
+    Record single = emptyRecord();
+    single[column] = record[column];
+    try {
+      engine_->validate(single);
+    } catch (const px::ValueError& e) {
+      std::string reason = e.what();
+      const std::string prefix = "Field '" + engine_->fields()[column].name + "': ";
+      if (reason.rfind(prefix, 0) == 0) reason.erase(0, prefix.size());
+      throw FieldValueError(f->name(), reason);
+    }
+  }
+  throw DatasetError(error.what());
+}
+
+uint32_t Table::rowCount() const { return recordCount() + (state_ == DataSetState::Insert ? 1 : 0); }
+
+const Record& Table::rowValues(uint32_t row) const {
+  checkActive();
+  if (row == 0 || row > rowCount())
+    throw DatasetError("Row " + std::to_string(row) + " does not exist (the table shows " + std::to_string(rowCount()) + ")");
+  if (state_ == DataSetState::Insert) {
+    if (row == insertAt_) return buffer_;
+    if (row > insertAt_) --row;
+  } else if (row == recno_) {
+    return activeRecord();
+  }
+  return storedRow(row);
+}
+
+const Record& Table::storedRow(uint32_t seq) const {
+  if (rows_.size() != kCachedRows) rows_.resize(kCachedRows);
+  CachedRow& slot = rows_[seq % kCachedRows];
+  if (slot.seq != seq) {
+    slot.seq = 0;  // stays free if the read fails
+    engine_->read(seq, slot.values);
+    slot.seq = seq;
+  }
+  return slot.values;
+}
+
+void Table::forgetRows() const {
+  for (CachedRow& r : rows_) r.seq = 0;
+}
+
+void Table::appendRecord(const std::vector<Value>& values) {
+  checkModifiable();
+  checkBrowseMode();
+  Record record = recordOf(values);
+  forgetRows();
+  try {
+    engine_->append(record);
+  } catch (const px::ValueError& e) {
+    refuseValues(record, e);
+  }
   recno_ = recordCount();
   current_ = std::move(record);
   bof_ = eof_ = false;
@@ -397,6 +533,7 @@ void Table::commitBatch() {
 void Table::rollbackBatch() {
   checkActive();
   if (!engine_->inBatch()) return;
+  forgetRows();
   engine_->rollback();
   // The records on disk went back; so does the cursor's copy.
   if (state_ == DataSetState::Browse) {
@@ -406,7 +543,11 @@ void Table::rollbackBatch() {
   notify(DataEvent::DataSetChanged);
 }
 
-void Table::attach(DataSource* source) { sources_.push_back(source); }
+void Table::attach(DataSource* source) {
+  sources_.push_back(source);
+  // A control bound to an open table shows its current record at once, not at the next move.
+  if (active() && disabled_ == 0) source->notify(DataEvent::DataSetChanged, nullptr);
+}
 
 void Table::detach(DataSource* source) { std::erase(sources_, source); }
 
@@ -417,7 +558,7 @@ void Table::notify(DataEvent event, const Field* field) {
     if (std::find(sources_.begin(), sources_.end(), s) != sources_.end()) s->notify(event, field);
 }
 
-px::Value& Table::editSlot(const Field& field) {
+Value& Table::editSlot(const Field& field) {
   if (state_ != DataSetState::Edit && state_ != DataSetState::Insert)
     throw DatasetError("Dataset not in edit or insert mode");
   return buffer_[static_cast<size_t>(field.column_)];
@@ -429,7 +570,7 @@ void Table::fieldWasSet(const Field& field) {
   notify(DataEvent::FieldChanged, &field);
 }
 
-void Table::setFieldValue(const Field& field, px::Value value) {
+void Table::setFieldValue(const Field& field, Value value) {
   editSlot(field) = std::move(value);
   fieldWasSet(field);
 }

@@ -15,7 +15,13 @@
 #include "dataset/datasource.h"
 #include "dataset/error.h"
 #include "dataset/field.h"
-#include "paradox/table.h"
+#include "dataset/schema.h"
+#include "dataset/value.h"
+
+namespace px {
+class Table;
+class ValueError;
+}
 
 namespace kova {
 
@@ -33,8 +39,9 @@ class Table {
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
 
-  // The path of the table; the first 79 characters are kept.  A relative path is looked up in
-  // the current directory when the table opens.  Refused while the table is open.
+  // The path of the table, kept whole.  A relative path is looked up in the current directory
+  // when the table opens.  Refused while the table is open, and for a path longer than the
+  // system takes (see checkPathLength).
   void setTableName(const std::string& path);
   const std::string& tableName() const { return name_; }
   void setReadOnly(bool readOnly);
@@ -60,7 +67,11 @@ class Table {
   DataSetState state() const { return state_; }
   // False when opened read-only or when the engine cannot change the file.
   bool canModify() const;
+  // The engine behind the table.  Only the command-line tool still reaches through it; everything
+  // it needs is offered above and below, and this goes once it no longer does.
   px::Table* engine() const { return engine_.get(); }
+  // The columns of the open table, as stored (empty when closed).
+  std::vector<ColumnDef> columns() const;
 
   uint32_t recordCount() const;
   // 1-based position of the current record (0 on an empty table).  While inserting, the place the
@@ -95,8 +106,15 @@ class Table {
   // Deletes the current record (while inserting: drops the new one).
   void deleteRecord();
   // Adds a record at the end with `values` in the leading fields (an empty Value leaves a field
-  // empty), stores it at once and makes it current.
-  void appendRecord(const std::vector<px::Value>& values);
+  // empty), stores it at once and makes it current.  Values the table cannot hold are refused
+  // with FieldValueError, as by checkValues, and nothing is stored; inside a batch, so an import
+  // can check and store each value in one go and roll the batch back at the first refusal.
+  void appendRecord(const std::vector<Value>& values);
+  // Checks that `values` (one per field, in the fields' order, as appendRecord takes them) could
+  // be stored, without storing anything: each value must be of its field's kind, and the table
+  // must be able to hold it (lengths, characters).  Throws FieldValueError naming the first field
+  // that cannot take its value.
+  void checkValues(const std::vector<Value>& values) const;
   // Whether the edit buffer holds changes not yet posted.
   bool modified() const { return modified_; }
 
@@ -118,7 +136,16 @@ class Table {
   void rollbackBatch();
 
   // The record the fields show: the edit buffer while editing or inserting.
-  const px::Record& activeRecord() const;
+  const Record& activeRecord() const;
+
+  // Rows as a grid shows them, read without moving the cursor.  Displayed row n (1 to rowCount())
+  // is stored record n, except that the record being edited shows its pending values and a new
+  // record that is not stored yet stands at the place it will take (recNo()), the stored records
+  // from there on one row further down.  Values are indexed by column (Field::column()).  Rows
+  // are read by position from the table and a few are kept, so painting a screen of rows anywhere
+  // in a large table reads each row once.  The reference holds until the next row read or change.
+  uint32_t rowCount() const;
+  const Record& rowValues(uint32_t row) const;
 
  private:
   friend class Field;
@@ -126,9 +153,9 @@ class Table {
   void attach(DataSource* source);
   void detach(DataSource* source);
   void notify(DataEvent event, const Field* field = nullptr);
-  void setFieldValue(const Field& field, px::Value value);
+  void setFieldValue(const Field& field, Value value);
   void setFieldNumber(const Field& field, double value);  // the same without building a Value
-  px::Value& editSlot(const Field& field);
+  Value& editSlot(const Field& field);
   void fieldWasSet(const Field& field);
   void checkActive() const;
   void checkModifiable() const;
@@ -136,7 +163,12 @@ class Table {
   void loadCurrent();
   void bind();
   void addFieldUnchecked(const FieldSpec& definition);
-  px::Record emptyRecord() const;
+  Record emptyRecord() const;
+  Record recordOf(const std::vector<Value>& values) const;
+  // Throws FieldValueError for the field of `record` that the engine refused (`error`).
+  [[noreturn]] void refuseValues(const Record& record, const px::ValueError& error) const;
+  const Record& storedRow(uint32_t seq) const;
+  void forgetRows() const;
 
   std::string name_;
   bool readOnly_ = false;
@@ -147,12 +179,17 @@ class Table {
   uint32_t recno_ = 0;
   bool eof_ = true;
   bool bof_ = true;
-  px::Record current_;
-  px::Record buffer_;
+  Record current_;
+  Record buffer_;
   bool modified_ = false;
   std::vector<bool> changed_;  // edit mode: the fields set since the edit began
   uint32_t insertAt_ = 0;  // insert mode: the seq the new record takes (count + 1 to append)
   std::vector<DataSource*> sources_;
+  struct CachedRow {
+    uint32_t seq = 0;  // 0: free
+    Record values;
+  };
+  mutable std::vector<CachedRow> rows_;  // stored records, direct-mapped by sequence number
   int disabled_ = 0;
   DataSetState stateAtDisable_ = DataSetState::Inactive;
 };

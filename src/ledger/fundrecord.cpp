@@ -43,6 +43,20 @@ std::vector<FieldSpec> fundFieldSpecs(FundView view) {
   };
 }
 
+std::vector<ColumnDef> fundColumns() {
+  std::vector<ColumnDef> columns;
+  for (const FieldSpec& s : fundFieldSpecs()) {
+    switch (s.kind) {
+      case FieldKind::Date: columns.push_back({s.name, ColumnType::Date}); break;
+      case FieldKind::String: columns.push_back({s.name, ColumnType::Alpha, s.size}); break;
+      case FieldKind::Boolean: columns.push_back({s.name, ColumnType::Logical}); break;
+      case FieldKind::Currency: columns.push_back({s.name, ColumnType::Money}); break;
+      default: columns.push_back({s.name, ColumnType::Number}); break;
+    }
+  }
+  return columns;
+}
+
 std::vector<px::FieldDef> fundTableColumns() {
   std::vector<px::FieldDef> columns;
   for (const FieldSpec& s : fundFieldSpecs()) {

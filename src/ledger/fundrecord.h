@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dataset/field.h"
+#include "dataset/schema.h"
 #include "paradox/value.h"
 
 namespace kova {
@@ -39,7 +40,12 @@ bool isDerivedField(const std::string& name);
 enum class FundView { TableView, FormView };
 std::vector<FieldSpec> fundFieldSpecs(FundView view = FundView::TableView);
 
-// The columns of a new fund table: date, alpha 50, logical and eleven number fields.
+// The columns of a new fund table, in record order: a date, an alpha field of 50, a logical, and
+// money or number fields for the eleven amounts (money where the field is shown as money).
+std::vector<ColumnDef> fundColumns();
+
+// The same as the engine's field definitions, for kova-ledger's own template writing until it
+// calls writeFundTemplates.
 std::vector<px::FieldDef> fundTableColumns();
 
 }  // namespace kova

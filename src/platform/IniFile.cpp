@@ -112,12 +112,12 @@ QStringList IniFile::readLines(bool* crlf) const {
   return lines;
 }
 
-QString IniFile::ReadString(const QString& section, const QString& key,
-                            const QString& defaultValue) const {
+QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue,
+                            int maxLength) const {
   const QStringList lines = readLines(nullptr);
   const Place place = find(lines, section, key);
   const QString value = place.key >= 0 ? valueOf(lines[place.key]) : defaultValue;
-  return value.left(kMaxValueLength);
+  return maxLength == kWhole ? value : value.left(maxLength);
 }
 
 void IniFile::WriteString(const QString& section, const QString& key, const QString& value) {

@@ -2,7 +2,7 @@
 // program's settings rely on: section and key names match without regard to letter case and
 // surrounding blanks; a value is the text after the first '=', trimmed of surrounding blanks and
 // of one pair of matching quotes; a missing file, section or key reads as the default; values
-// are cut to 255 characters on reading.  Writing a key replaces its line or adds one at the end
+// are cut to 255 characters on reading unless the caller asks for them whole.  Writing a key replaces its line or adds one at the end
 // of its section (adding the section at the end of the file), and leaves every other line of the
 // file, comments and blank lines included, as it was.  Backslashes, commas and semicolons in
 // values are ordinary characters.
@@ -30,13 +30,15 @@ QString ConfigDirectory();
 
 class IniFile {
  public:
-  // The longest value a read returns.
+  // The longest value a read returns by default; kWhole asks for the value as it stands.
   static constexpr int kMaxValueLength = 255;
+  static constexpr int kWhole = -1;
 
   // A name without a directory part lives in ConfigDirectory(); any other path is used as given.
   explicit IniFile(const QString& fileName);
 
-  QString ReadString(const QString& section, const QString& key, const QString& defaultValue) const;
+  QString ReadString(const QString& section, const QString& key, const QString& defaultValue,
+                     int maxLength = kMaxValueLength) const;
   // Throws IniWriteError when the file cannot be written; the file is then left as it was.
   void WriteString(const QString& section, const QString& key, const QString& value);
 

@@ -16,7 +16,7 @@ bool OpenDialog::Execute() {
   if (!chosen || chosen->isEmpty()) return false;
   const QFileInfo info(*chosen);
   QDir::setCurrent(info.absolutePath());
-  fileName_ = QDir::toNativeSeparators(info.absoluteFilePath()).left(kMaxFileName);
+  fileName_ = QDir::toNativeSeparators(info.absoluteFilePath());
   return true;
 }
 

@@ -9,13 +9,10 @@ namespace kova::platform {
 
 class OpenDialog {
  public:
-  // The longest file name the dialog hands back.
-  static constexpr int kMaxFileName = 79;
-
   FileDialogOptions options;
 
   // Runs the dialog.  True when the user confirmed a file; FileName() then holds its full path,
-  // cut to kMaxFileName characters.  False on cancel, leaving FileName() as it was.
+  // whole.  False on cancel, leaving FileName() as it was.
   bool Execute();
   const QString& FileName() const { return fileName_; }
 

@@ -91,12 +91,20 @@ TEST_F(SwitchboardTest, AHandEditedFileIsReadAndItsOtherLinesKept) {
            + QByteArray(300, 'p') + "\r\n");
   TAppForm1& f = create();
   EXPECT_EQ(f.MRUList[0], "/q/a.fnd");
-  EXPECT_EQ(f.MRUList[5], ("/x/" + QString(300, 'p')).left(255));
+  EXPECT_EQ(f.MRUList[5], "/x/" + QString(300, 'p')) << "paths are kept whole";
   destroy();
   const QByteArray text = readIni();
   EXPECT_TRUE(text.startsWith("; edited by hand\r\n[Other]\r\nkey=1\r\n\r\n[mru]\r\n0=/q/a.fnd\r\n"))
       << text.constData();
   EXPECT_TRUE(text.contains("\r\n1=\r\n")) << text.constData();
+}
+
+TEST_F(SwitchboardTest, LongPathsSurviveTheListWhole) {
+  const QString deep = "/home/user/Documents/Personal Finance/Mutual Funds/Retirement accounts/" + QString(300, 'q') + "/FUND.fnd";
+  create().MRUUpdate(deep);
+  destroy();
+  EXPECT_EQ(create().MRUList.first(), deep);
+  EXPECT_EQ(form->MRU[0]->text(), "&1 " + deep);
 }
 
 TEST_F(SwitchboardTest, AFailedWriteAtTheEndIsReportedInTheErrorBox) {

@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QDialog>
+#include <QLocale>
 #include <QPushButton>
 #include <QTimer>
 
 #include "app/Appunit1.h"
 #include "app/Startup.h"
 #include "app/fixture.h"
+#include "dataset/format.h"
 
 namespace {
 
@@ -13,12 +15,16 @@ namespace {
 // and find the recent list written.
 TEST_F(SwitchboardTest, TheProgramStartsShowsTheSwitchboardAndWritesTheListAtExit) {
   writeIni("[MRU]\n0=/f/b.fnd\n");
+  // The regional settings come from the locale at start-up.
+  QLocale::setDefault(QLocale(QStringLiteral("de_CH")));
+  kova::setRegionalSettings(kova::RegionalSettings::unitedStates());
   bool checked = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (!AppForm1 || !AppForm1->isVisible() || checked) return;
     EXPECT_EQ(AppForm1->MRUList.first(), "/f/b.fnd");
     EXPECT_EQ(kova::platform::ApplicationTitle(), "KOVA");
+    EXPECT_EQ(kova::formatCurrency(-1234.5, kova::regionalSettings()), "-1\u2019234.50 CHF");
     ASSERT_NE(FloatErrorForm, nullptr);
     EXPECT_FALSE(FloatErrorForm->isVisible());
     int visible = 0;
@@ -36,6 +42,8 @@ TEST_F(SwitchboardTest, TheProgramStartsShowsTheSwitchboardAndWritesTheListAtExi
   EXPECT_EQ(AppForm1, nullptr);
   EXPECT_EQ(readIni(), "[MRU]\n0=/f/a.fnd\n1=/f/b.fnd\n2=\n3=\n4=\n5=\n");
   EXPECT_TRUE(script.events().empty());
+  QLocale::setDefault(QLocale::c());
+  kova::setRegionalSettings(kova::RegionalSettings::unitedStates());
 }
 
 }  // namespace

@@ -81,6 +81,26 @@ TEST_F(SwitchboardTest, APathTypedByHandIsUsedExactlyAsTyped) {
   EXPECT_EQ(f.MRUList.mid(0, 2), (QStringList{"   ", typed}));
 }
 
+TEST_F(SwitchboardTest, PathsAreKeptWholeAndOnlyAPathBeyondTheSystemsLimitIsRefused) {
+  TAppForm1& f = create();
+  const QString folder = workPath("Documents/Personal Finance/Mutual Funds/Retirement accounts/" + QString(200, 'r'));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QFile::copy(KOVA_BUILD_DATA "/MASTER.RO", folder + "/FUND.fnd"));
+  f.TableNameEdit1->clear();
+  QTest::keyClicks(f.TableNameEdit1, folder + "/FUND.fnd");
+  EXPECT_EQ(f.TableNameEdit1->text(), folder + "/FUND.fnd");
+  f.ViewBtn1->click();
+  EXPECT_EQ(script.trace(), QStringList{}) << "the table opens";
+
+  const QString tooLong = "/" + QString(5000, 'x') + ".fnd";
+  f.TableNameEdit1->setText(tooLong);
+  EXPECT_EQ(f.TableNameEdit1->text(), tooLong);
+  f.ViewBtn1->click();
+  ASSERT_EQ(script.events().size(), 1u);
+  EXPECT_TRUE(script.events()[0].text.startsWith("The table could not be viewed:  The path is too long (5005 bytes"))
+      << script.events()[0].text.toStdString();
+}
+
 TEST_F(SwitchboardTest, SelectingPutsTheChosenPathInTheEditBoxAndCancelKeepsIt) {
   TAppForm1& f = create();
   const QString chosen = workPath("GROWTH.fnd");

@@ -4,15 +4,18 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <cmath>
 #include <filesystem>
 
-#include "../ledger/fundfixture.h"
+#include "dataset/path.h"
+#include "fixture.h"
 #include "../ledger/tempdir.h"
 
 namespace kova {
 namespace {
 
 using testing::Entry;
+using testing::FundView;
 using testing::TempDir;
 
 class TableTest : public ::testing::Test {
@@ -20,17 +23,21 @@ class TableTest : public ::testing::Test {
   void SetUp() override { testing::writeFund(path, {{true, 100, {}, 10}, {true, 200, {}, 20}, {true, 300, {}, 30}}); }
   void open() { testing::openFund(t, path); }
   double nav() const { return t.fieldByName("NAV").asFloat(); }
-  // What the engine holds, read through the open table (which holds the file's lock) or anew.
+  // The stored NAVs, read through the open table (which holds the file's lock) or anew.
   std::vector<double> navsOnDisk() {
-    std::unique_ptr<px::Table> own;
-    px::Table* e = t.engine();
-    if (!e) {
-      own = px::Table::open(path, px::OpenMode::ReadOnly);
-      e = own.get();
+    Table own;
+    Table* e = &t;
+    if (!t.active()) {
+      own.setTableName(path);
+      own.setReadOnly(true);
+      own.open();
+      e = &own;
     }
+    EXPECT_NE(e->state(), DataSetState::Edit);
+    EXPECT_NE(e->state(), DataSetState::Insert);
     std::vector<double> out;
     for (uint32_t i = 1; i <= e->recordCount(); ++i) {
-      px::Record r = e->read(i);
+      const Record& r = e->rowValues(i);
       out.push_back(r[6].isNull() ? -1 : r[6].asNumber());
     }
     return out;
@@ -41,9 +48,6 @@ class TableTest : public ::testing::Test {
 };
 
 TEST_F(TableTest, NameAndReadOnlyFlagAreFixedWhileOpen) {
-  const std::string longName = std::string(100, 'x');
-  t.setTableName(longName);
-  EXPECT_EQ(t.tableName(), std::string(79, 'x'));
   open();
   try {
     t.setTableName("other.fnd");
@@ -57,11 +61,35 @@ TEST_F(TableTest, NameAndReadOnlyFlagAreFixedWhileOpen) {
   EXPECT_TRUE(t.active());
 }
 
+TEST_F(TableTest, PathsAreKeptWholeUpToTheSystemsLimit) {
+  // A folder whose path alone is longer than the 79 characters older systems kept.
+  const std::string folder = dir.file("Documents/Personal Finance/Mutual Funds/Retirement accounts");
+  std::filesystem::create_directories(folder);
+  const std::string deep = folder + "/FUND.fnd";
+  ASSERT_GT(deep.size(), 79u);
+  testing::writeFund(deep, {{true, 1, {}, 42}});
+  testing::openFund(t, deep);
+  EXPECT_EQ(t.tableName(), deep);
+  EXPECT_EQ(t.fieldByName("NAV").asFloat(), 42);
+  t.close();
+
+  const std::string tooLong = "/" + std::string(maxPathLength(), 'x');
+  try {
+    t.setTableName(tooLong);
+    FAIL();
+  } catch (const DatasetError& e) {
+    EXPECT_NE(std::string(e.what()).find("The path is too long (" + std::to_string(tooLong.size()) + " bytes"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(t.tableName(), deep) << "a refused name leaves the old one";
+  t.setTableName(std::string(maxPathLength(), 'y'));  // at the limit: taken (opening then fails)
+  EXPECT_THROW(createTable(tooLong, testing::fundColumns()), DatasetError);
+}
+
 TEST_F(TableTest, ARelativeNameIsLookedUpInTheCurrentDirectory) {
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
   t.setTableName("T.fnd");
-  for (const FieldSpec& s : fundFieldSpecs()) t.addField(s);
+  for (const FieldSpec& s : testing::fundSpecs()) t.addField(s);
   t.open();
   std::filesystem::current_path(old);
   EXPECT_EQ(t.recordCount(), 3u);
@@ -83,11 +111,11 @@ TEST_F(TableTest, ReadOnlyTableIsNeverWritten) {
 TEST_F(TableTest, FieldsBindByNameIgnoringCaseAndType) {
   struct Case {
     const char* name;
-    std::vector<px::FieldDef> columns;
+    std::vector<ColumnDef> columns;
     std::string error;  // empty: opens
   };
-  auto columns = fundTableColumns();
-  auto with = [&](size_t i, px::FieldDef def) {
+  auto columns = testing::fundColumns();
+  auto with = [&](size_t i, ColumnDef def) {
     auto c = columns;
     c[i] = def;
     return c;
@@ -99,20 +127,20 @@ TEST_F(TableTest, FieldsBindByNameIgnoringCaseAndType) {
   };
   const Case cases[] = {
       {"as made", columns, ""},
-      {"names in another case", with(6, {"nav", px::FieldType::Money, 8}), ""},
-      {"money where number is declared", with(7, {"Purch Shs this Trans", px::FieldType::Money, 8}), ""},
-      {"number where money is declared", with(4, {"Purchase Amount", px::FieldType::Number, 8}), ""},
+      {"names in another case", with(6, {"nav", ColumnType::Money}), ""},
+      {"money where number is declared", with(7, {"Purch Shs this Trans", ColumnType::Money}), ""},
+      {"number where money is declared", with(4, {"Purchase Amount", ColumnType::Number}), ""},
       {"missing field", without(6), "Field 'NAV' not found"},
-      {"alpha of another size", with(1, {"Transaction", px::FieldType::Alpha, 40}),
+      {"alpha of another size", with(1, {"Transaction", ColumnType::Alpha, 40}),
        "Field 'Transaction' is not of the expected type"},
-      {"Self as a number", with(2, {"Self", px::FieldType::Number, 8}), "Field 'Self' is not of the expected type"},
-      {"date as alpha", with(0, {"Transaction Date", px::FieldType::Alpha, 10}),
+      {"Self as a number", with(2, {"Self", ColumnType::Number}), "Field 'Self' is not of the expected type"},
+      {"date as alpha", with(0, {"Transaction Date", ColumnType::Alpha, 10}),
        "Field 'Transaction Date' is not of the expected type"},
-      {"NAV as an integer", with(6, {"NAV", px::FieldType::Long, 4}), "Field 'NAV' is not of the expected type"},
+      {"NAV as an integer", with(6, {"NAV", ColumnType::Long}), "Field 'NAV' is not of the expected type"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    px::Table::create(dir.file("B.fnd"), c.columns);
+    createTable(dir.file("B.fnd"), c.columns);
     Table b;
     try {
       testing::openFund(b, dir.file("B.fnd"));
@@ -221,7 +249,7 @@ TEST_F(TableTest, EditPostInsertAppendDeleteCancel) {
   t.deleteRecord();  // while inserting: only the new record goes
   EXPECT_EQ(navsOnDisk(), (std::vector<double>{15, 20, 30}));
 
-  t.appendRecord({px::Value::date(2024, 5, 1), px::Value::text("Bought"), px::Value::logical(true)});
+  t.appendRecord({Value::date(2024, 5, 1), Value::text("Bought"), Value::logical(true)});
   EXPECT_EQ(t.recNo(), 4u);
   EXPECT_EQ(t.fieldByName("Transaction").asString(), "Bought");
   EXPECT_TRUE(t.fieldByName("NAV").isNull());
@@ -245,7 +273,7 @@ TEST_F(TableTest, WritesNeedEditOrInsertMode) {
   open();
   for (auto write : std::vector<std::function<void()>>{
            [&] { t.fieldByName("NAV").setAsFloat(1); },
-           [&] { t.fieldByName("Transaction Date").setAsDate(px::Date::fromYmd(2024, 1, 1)); },
+           [&] { t.fieldByName("Transaction Date").setAsDate(Date::fromYmd(2024, 1, 1)); },
            [&] { t.fieldByName("Self").setText("Y"); }}) {
     try {
       write();
@@ -317,6 +345,152 @@ TEST_F(TableTest, SourcesHearChangesInAttachOrderAndNothingWhileSuspended) {
   EXPECT_EQ(heard, (std::vector<std::string>{"a4", "a3"}));
 }
 
+TEST_F(TableTest, ASourceBoundToAnOpenTableHearsOnceAtOnce) {
+  std::vector<DataEvent> heard;
+  DataSource s;
+  s.setHandler([&](DataEvent e, const Field*) { heard.push_back(e); });
+  s.setDataSet(&t);
+  EXPECT_TRUE(heard.empty()) << "a closed table has nothing to show";
+  s.setDataSet(nullptr);
+  open();
+  t.moveTo(2);
+  std::vector<DataEvent> other;
+  DataSource bystander(&t);
+  bystander.setHandler([&](DataEvent e, const Field*) { other.push_back(e); });
+  s.setDataSet(&t);
+  EXPECT_EQ(heard, std::vector<DataEvent>{DataEvent::DataSetChanged});
+  EXPECT_TRUE(other.empty()) << "only the new source hears";
+  s.setDataSet(&t);
+  EXPECT_EQ(heard.size(), 1u) << "binding again to the same table is no change";
+  heard.clear();
+  s.setDataSet(nullptr);
+  t.disableControls();
+  s.setDataSet(&t);
+  EXPECT_TRUE(heard.empty()) << "suspended: the resume refreshes it";
+  t.enableControls();
+  EXPECT_EQ(heard, std::vector<DataEvent>{DataEvent::DataSetChanged});
+}
+
+TEST_F(TableTest, InsertAndAppendTellTheControlsTheRecordChanged) {
+  open();
+  t.moveTo(2);
+  std::vector<DataEvent> heard;
+  std::vector<std::string> shown;  // what a bound edit box shows when it hears a record notice
+  DataSource s;
+  s.setHandler([&](DataEvent e, const Field*) {
+    heard.push_back(e);
+    if (e != DataEvent::StateChanged) shown.push_back(t.fieldByName("NAV").displayText());
+  });
+  s.setDataSet(&t);
+  heard.clear();
+  shown.clear();
+  for (auto begin : {&Table::insert, &Table::append}) {
+    (t.*begin)();
+    EXPECT_EQ(heard, (std::vector<DataEvent>{DataEvent::StateChanged, DataEvent::DataSetChanged}));
+    EXPECT_EQ(shown, std::vector<std::string>{""}) << "the blank new record";
+    t.cancel();
+    heard.clear();
+    shown.clear();
+  }
+}
+
+TEST_F(TableTest, AWholeSetOfValuesIsCheckedBeforeAnythingIsWritten) {
+  open();
+  const std::string before = testing::readFile(path);
+  struct Case {
+    const char* name;
+    std::vector<Value> values;
+    std::string field;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"all empty", {}, ""},
+      {"leading fields", {Value::date(2024, 2, 1), Value::text("Bought"), Value::logical(true), Value(), Value::number(5)}, ""},
+      {"text one character too long", {Value(), Value::text(std::string(51, 'a'))}, "Transaction"},
+      {"a character the code page lacks", {Value(), Value::text("Buy \u4e00")}, "Transaction"},
+      {"text in a number field", {Value(), Value(), Value(), Value(), Value::text("5")}, "Purchase Amount"},
+      {"number in a date field", {Value::number(1)}, "Transaction Date"},
+      {"NaN", {Value(), Value(), Value(), Value(), Value(), Value(), Value::number(NAN)}, "NAV"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      t.checkValues(c.values);
+      EXPECT_EQ(c.field, "");
+    } catch (const FieldValueError& e) {
+      EXPECT_EQ(e.field(), c.field);
+      EXPECT_EQ(std::string(e.what()), "Field '" + c.field + "': " + e.reason());
+      EXPECT_FALSE(e.reason().empty());
+    }
+  }
+  EXPECT_EQ(t.recordCount(), 3u);
+  EXPECT_EQ(t.state(), DataSetState::Browse);
+  t.close();
+  EXPECT_EQ(testing::readFile(path), before);
+}
+
+// Storing refuses what checking refuses, as the store's own error naming the store's field.
+TEST_F(TableTest, AValueTheTableCannotHoldIsRefusedNamingTheField) {
+  testing::writeFund(path, {});
+  Table lower;  // the field declared in another case than the column
+  lower.setTableName(path);
+  for (FieldSpec s : testing::fundSpecs()) {
+    if (s.name == "Transaction") s.name = "transaction";
+    lower.addField(s);
+  }
+  lower.open();
+  lower.beginBatch();
+  lower.appendRecord({Value::date(2024, 1, 1), Value::text("fine")});
+  try {
+    lower.appendRecord({Value::date(2024, 1, 2), Value::text("Buy \u4e00")});
+    FAIL();
+  } catch (const FieldValueError& e) {
+    EXPECT_EQ(e.field(), "transaction");
+    EXPECT_NE(e.reason().find("cannot be stored"), std::string::npos) << e.reason();
+  }
+  lower.rollbackBatch();
+  EXPECT_EQ(lower.recordCount(), 0u) << "the batch went back whole";
+  lower.append();
+  lower.fieldByName("transaction").setText("\u4e00");
+  EXPECT_THROW(lower.post(), FieldValueError);
+  EXPECT_EQ(lower.state(), DataSetState::Insert) << "the new record stays to be mended";
+  lower.cancel();
+  EXPECT_EQ(lower.recordCount(), 0u);
+}
+
+TEST_F(TableTest, TablesAreMadeFromColumnDefinitions) {
+  const std::vector<ColumnDef> columns = {{"Name", ColumnType::Alpha, 20}, {"When", ColumnType::Date},
+                                          {"Count", ColumnType::Long},     {"Flag", ColumnType::Logical},
+                                          {"Price", ColumnType::Money},    {"Ratio", ColumnType::Number},
+                                          {"Notes", ColumnType::Memo, 40}};
+  const std::string made = dir.file("NEW.db");
+  createTable(made, columns, {dir.file("NEW.val")});
+  EXPECT_TRUE(std::filesystem::exists(dir.file("NEW.val")));
+  Table n;
+  n.setTableName(made);
+  n.open();
+  const auto stored = n.columns();
+  ASSERT_EQ(stored.size(), columns.size());
+  for (size_t i = 0; i < columns.size(); ++i) {
+    EXPECT_EQ(stored[i].name, columns[i].name);
+    EXPECT_EQ(stored[i].type, columns[i].type);
+    if (columns[i].size) {
+      EXPECT_EQ(stored[i].size, columns[i].size);
+    }
+  }
+  EXPECT_EQ(n.fieldByName("Count").kind(), FieldKind::Integer);
+  EXPECT_EQ(n.recordCount(), 0u);
+  n.close();
+  for (const ColumnDef& bad : {ColumnDef{"A", ColumnType::Alpha, 0}, ColumnDef{"A", ColumnType::Alpha, 256},
+                               ColumnDef{"M", ColumnType::Memo, 241}}) {
+    try {
+      createTable(dir.file("BAD.db"), {bad});
+      ADD_FAILURE() << bad.size;
+    } catch (const DatasetError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("Field '" + bad.name + "'", 0), 0u) << e.what();
+    }
+  }
+}
+
 TEST_F(TableTest, PostsAreDurableAndBatchesCommitOrRollBackTogether) {
   open();
   t.edit();
@@ -365,8 +539,8 @@ TEST_F(TableTest, AFailedCommitAtCloseStillReleasesTheTable) {
   bool threw = false;
   try {
     t.close();
-  } catch (const px::IoError&) {
-    threw = true;
+  } catch (const std::exception& e) {
+    threw = isStorageError(e);
   }
   ::setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
@@ -379,9 +553,12 @@ TEST_F(TableTest, AFailedCommitAtCloseStillReleasesTheTable) {
 }
 
 TEST_F(TableTest, WithoutDeclaredFieldsTheTableMakesItsOwn) {
-  px::Table::create(dir.file("doc.ro"), {{"Document", px::FieldType::Memo, 60}})->append({px::Value::text(std::string(5000, 'd'))});
+  createTable(dir.file("doc.ro"), {{"Document", ColumnType::Memo, 50}});
   Table d;
   d.setTableName(dir.file("doc.ro"));
+  d.open();
+  d.appendRecord({Value::text(std::string(5000, 'd'))});
+  d.close();
   d.setReadOnly(true);
   d.open();
   ASSERT_EQ(d.fields().size(), 1u);

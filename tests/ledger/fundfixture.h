@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "dataset/schema.h"
 #include "dataset/table.h"
 #include "ledger/fundrecord.h"
+// kova-ledger's tests still open tables through the engine itself; they include this fixture.
 #include "paradox/table.h"
 
 namespace kova::testing {
@@ -21,23 +23,27 @@ struct Entry {
   std::optional<double> nav;
 };
 
-inline px::Record fundRecord(const Entry& e, int day) {
-  px::Record r(14);
-  if (day > 0) r[0] = px::Value::date(2024, 1, day);
-  if (e.self) r[2] = px::Value::logical(*e.self);
-  if (e.purchase) r[4] = px::Value::number(*e.purchase);
-  if (e.redemption) r[5] = px::Value::number(*e.redemption);
-  if (e.nav) r[6] = px::Value::number(*e.nav);
+inline Record fundRecord(const Entry& e, int day) {
+  Record r(14);
+  if (day > 0) r[0] = Value::date(2024, 1, day);
+  if (e.self) r[2] = Value::logical(*e.self);
+  if (e.purchase) r[4] = Value::number(*e.purchase);
+  if (e.redemption) r[5] = Value::number(*e.redemption);
+  if (e.nav) r[6] = Value::number(*e.nav);
   return r;
 }
 
 // Writes a new fund table at `path` holding `entries` (an all-empty Entry makes an empty record).
 inline void writeFund(const std::string& path, const std::vector<Entry>& entries) {
-  auto t = px::Table::create(path, fundTableColumns());
+  createTable(path, fundColumns());
+  Table t;
+  t.setTableName(path);
+  for (const FieldSpec& s : fundFieldSpecs()) t.addField(s);
+  t.open();
   int day = 1;
   for (const Entry& e : entries) {
     const bool blank = !e.self && !e.purchase && !e.redemption && !e.nav;
-    t->append(fundRecord(e, blank ? 0 : day++));
+    t.appendRecord(fundRecord(e, blank ? 0 : day++));  // the fields stand in column order
   }
 }
 
@@ -50,7 +56,7 @@ inline void openFund(Table& table, const std::string& path, FundView view = Fund
 inline uint64_t bits(double d) { return std::bit_cast<uint64_t>(d); }
 
 // The eight derived fields of record `seq`, in record order.
-inline std::vector<double> derived(const px::Record& r) {
+inline std::vector<double> derived(const Record& r) {
   std::vector<double> out;
   for (int i : {3, 7, 8, 9, 10, 11, 12, 13}) out.push_back(r[static_cast<size_t>(i)].isNull() ? NAN : r[static_cast<size_t>(i)].asNumber());
   return out;

@@ -35,7 +35,7 @@ const std::vector<Entry> kWorkedExample = {
     {true, {}, 1000, 12.5},
 };
 
-void expectDerived(const px::Record& r, const Derived& expected, int seq) {
+void expectDerived(const Record& r, const Derived& expected, int seq) {
   const Derived got = derived(r);
   static const char* names[] = {"Net Investment", "Purch Shs", "Sale Shs", "Cost of Shares Sold",
                                 "Share Balance", "Market Value", "Cumulative Tax Cost", "Avg Cost"};
@@ -45,10 +45,13 @@ void expectDerived(const px::Record& r, const Derived& expected, int seq) {
         << expected[i];
 }
 
-std::vector<px::Record> readAll(const std::string& path) {
-  auto t = px::Table::open(path, px::OpenMode::ReadOnly);
-  std::vector<px::Record> out;
-  for (uint32_t i = 1; i <= t->recordCount(); ++i) out.push_back(t->read(i));
+std::vector<Record> readAll(const std::string& path) {
+  Table t;
+  t.setTableName(path);
+  t.setReadOnly(true);
+  t.open();
+  std::vector<Record> out;
+  for (uint32_t i = 1; i <= t.rowCount(); ++i) out.push_back(t.rowValues(i));
   return out;
 }
 
@@ -90,7 +93,7 @@ TEST_F(RecalcTest, SuccessfulPassesMatchTheLedgerToTheLastBit) {
       ASSERT_TRUE(out.ok) << out.message;
       EXPECT_EQ(t.state(), DataSetState::Browse);
       EXPECT_EQ(t.recNo(), 1u) << "the record current before the pass is current again";
-      for (size_t i = 0; i < c.expected.size(); ++i) expectDerived(t.engine()->read(i + 1), c.expected[i], int(i + 1));
+      for (size_t i = 0; i < c.expected.size(); ++i) expectDerived(t.rowValues(i + 1), c.expected[i], int(i + 1));
     }
     auto onDisk = readAll(path);
     ASSERT_EQ(onDisk.size(), c.expected.size());
@@ -102,19 +105,21 @@ TEST_F(RecalcTest, SuccessfulPassesMatchTheLedgerToTheLastBit) {
 TEST_F(RecalcTest, HandTypedDerivedValuesAreOverwrittenAndASecondPassChangesNothing) {
   testing::writeFund(path, kWorkedExample);
   {
-    auto t = px::Table::open(path);
-    px::Record r = t->read(1);
-    for (int i : {3, 7, 8, 9, 10, 11, 12, 13}) r[size_t(i)] = px::Value::number(123456.789);
-    t->update(1, r);
+    Table typed;
+    testing::openFund(typed, path);
+    typed.edit();
+    for (const auto& f : typed.fields())
+      if (isDerivedField(f->name())) f->setAsFloat(123456.789);
+    typed.post();
   }
   Table t;
   testing::openFund(t, path);
   ASSERT_TRUE(recalculate(t).ok);
-  std::vector<px::Record> first;
-  for (uint32_t i = 1; i <= 4; ++i) first.push_back(t.engine()->read(i));
+  std::vector<Record> first;
+  for (uint32_t i = 1; i <= 4; ++i) first.push_back(t.rowValues(i));
   expectDerived(first[0], {1000, 100, 0, 0, 100, 1000, 1000, 10}, 1);
   ASSERT_TRUE(recalculate(t).ok);
-  for (uint32_t i = 1; i <= 4; ++i) EXPECT_EQ(t.engine()->read(i), first[i - 1]) << "record " << i;
+  for (uint32_t i = 1; i <= 4; ++i) EXPECT_EQ(t.rowValues(i), first[i - 1]) << "record " << i;
 }
 
 struct FailureCase {
@@ -181,7 +186,7 @@ TEST_F(RecalcTest, FullRedemptionLeavesTheFailingRecordHalfWritten) {
   Table t;
   testing::openFund(t, path);
   ASSERT_FALSE(recalculate(t).ok);
-  const px::Record& r = t.activeRecord();
+  const Record& r = t.activeRecord();
   // Steps b to i wrote their values; "Avg Cost per Share" keeps its old (empty) value.
   EXPECT_EQ(r[8].asNumber(), 64);
   EXPECT_EQ(r[10].asNumber(), 0);
@@ -232,8 +237,8 @@ TEST_F(RecalcTest, EditInProgressIsEndedAndTheLastRecordStaysCurrent) {
     EXPECT_EQ(t.state(), DataSetState::Browse);
     EXPECT_EQ(t.recordCount(), c.records);
     EXPECT_EQ(t.recNo(), browsing ? 2u : 4u);
-    EXPECT_EQ(t.engine()->read(2)[6].asNumber(), c.nav2);
-    EXPECT_EQ(t.engine()->read(2)[7].asNumber(), 50 / c.nav2);
+    EXPECT_EQ(t.rowValues(2)[6].asNumber(), c.nav2);
+    EXPECT_EQ(t.rowValues(2)[7].asNumber(), 50 / c.nav2);
   }
 }
 

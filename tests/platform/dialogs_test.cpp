@@ -120,10 +120,12 @@ TEST(OpenDialogTest, ConfirmingMovesTheCurrentDirectoryAndKeepsTheNameForNextTim
   EXPECT_EQ(dialog.FileName(), file);
   EXPECT_EQ(script.lastFileDialog().initialFileName, "GROWTH.fnd");
 
-  // A name longer than 79 characters comes back cut to 79.
-  script.answerFile("/" + QString(100, 'd') + "/x.fnd");
+  // A long path comes back whole.
+  const QString deep = dir.path() + "/" + QString(100, 'd') + "/x.fnd";
+  ASSERT_TRUE(QDir().mkpath(dir.path() + "/" + QString(100, 'd')));
+  script.answerFile(deep);
   EXPECT_TRUE(dialog.Execute());
-  EXPECT_EQ(dialog.FileName(), ("/" + QString(100, 'd')).left(79));
+  EXPECT_EQ(dialog.FileName(), QFileInfo(deep).absoluteFilePath());
   QDir::setCurrent(oldCwd);
 }
 

@@ -101,6 +101,7 @@ TEST_F(IniFileTest, ValuesAreCutTo255CharactersOnRead) {
   const QString longValue = QString(300, 'p');
   writeAll(path, ("[MRU]\n0=" + longValue + "\n").toUtf8());
   EXPECT_EQ(IniFile(path).ReadString("MRU", "0", ""), QString(255, 'p'));
+  EXPECT_EQ(IniFile(path).ReadString("MRU", "0", "", IniFile::kWhole), longValue) << "asked for whole";
 }
 
 TEST_F(IniFileTest, ALineBreakInAValueCannotAddLinesToTheFile) {
