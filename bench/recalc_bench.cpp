@@ -14,10 +14,10 @@
 #include <filesystem>
 #include <string>
 
+#include "dataset/schema.h"
 #include "dataset/table.h"
 #include "ledger/fundrecord.h"
 #include "ledger/recalc.h"
-#include "paradox/table.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -32,14 +32,14 @@ fs::path benchDir() {
 }
 
 // A ledger of monthly purchases with an occasional redemption; the share balance never reaches 0.
-px::Record entry(uint32_t i) {
-  px::Record r(14);
-  r[0] = px::Value::date(px::Date{730000 + static_cast<int32_t>(i % 20000)});
-  r[1] = px::Value::text(i % 10 == 9 ? "Redemption" : "Monthly investment");
-  r[2] = px::Value::logical(i % 3 != 0);
-  if (i % 10 == 9) r[5] = px::Value::number(50);
-  else r[4] = px::Value::number(100 + (i % 7) * 10);
-  r[6] = px::Value::number(10 + (i % 100) * 0.05);
+kova::Record entry(uint32_t i) {
+  kova::Record r(14);
+  r[0] = kova::Value::date(kova::Date{730000 + static_cast<int32_t>(i % 20000)});
+  r[1] = kova::Value::text(i % 10 == 9 ? "Redemption" : "Monthly investment");
+  r[2] = kova::Value::logical(i % 3 != 0);
+  if (i % 10 == 9) r[5] = kova::Value::number(50);
+  else r[4] = kova::Value::number(100 + (i % 7) * 10);
+  r[6] = kova::Value::number(10 + (i % 100) * 0.05);
   return r;
 }
 
@@ -50,10 +50,14 @@ fs::path pristineFund(uint32_t records) {
   fs::path tmp = p;
   tmp += ".part";
   {
-    auto t = px::Table::create(tmp.string(), kova::fundTableColumns());
-    t->beginBatch();
-    for (uint32_t i = 0; i < records; ++i) t->append(entry(i));
-    t->commit();
+    kova::createTable(tmp.string(), kova::fundColumns());
+    kova::Table t;
+    t.setTableName(tmp.string());
+    t.open();
+    t.beginBatch();
+    for (uint32_t i = 0; i < records; ++i) t.appendRecord(entry(i));
+    t.commitBatch();
+    t.close();
   }
   fs::rename(tmp, p);
   return p;

@@ -15,13 +15,13 @@
 #include "cli/output.h"
 #include "cli/spelling.h"
 #include "dataset/notices.h"
+#include "dataset/error.h"
 #include "dataset/format.h"
 #include "dataset/table.h"
 #include "ledger/fundcreate.h"
 #include "ledger/fundrecord.h"
 #include "ledger/recalc.h"
-#include "paradox/table.h"
-#include "paradox/validity.h"
+#include "ledger/templates.h"
 
 namespace {
 
@@ -85,10 +85,8 @@ std::string storageMessage(const std::string& message) {
 
 // Why a table opened for writing cannot be changed.
 std::string cannotChange(const Table& table) {
-  const px::Table* engine = table.engine();
-  std::string why = engine ? engine->readOnlyReason() : std::string();
+  std::string why = table.readOnlyReason();
   if (why.empty()) why = "it is read-only";
-  if (engine && engine->isKeyed()) why += ", and keyed tables are read-only in KOVA";
   return "Cannot change the table " + table.tableName() + ": " + why + ".";
 }
 
@@ -105,14 +103,14 @@ void openFundTable(Table& table, const std::string& path, bool readOnly) {
 }
 
 // The value as dump and export write it; none for an empty field.
-std::optional<std::string> plainText(const px::Value& v) {
+std::optional<std::string> plainText(const Value& v) {
   switch (v.kind()) {
-    case px::Value::Kind::Null: return std::nullopt;
-    case px::Value::Kind::Text: return v.asText();
-    case px::Value::Kind::Number: return spelling::number(v.asNumber());
-    case px::Value::Kind::Integer: return std::to_string(v.asInteger());
-    case px::Value::Kind::Logical: return v.asLogical() ? "true" : "false";
-    case px::Value::Kind::Date: return spelling::date(v.asDate());
+    case Value::Kind::Null: return std::nullopt;
+    case Value::Kind::Text: return v.asText();
+    case Value::Kind::Number: return spelling::number(v.asNumber());
+    case Value::Kind::Integer: return std::to_string(v.asInteger());
+    case Value::Kind::Logical: return v.asLogical() ? "true" : "false";
+    case Value::Kind::Date: return spelling::date(v.asDate());
     default: return v.debugString();
   }
 }
@@ -139,14 +137,14 @@ std::string jsonString(const std::string& s) {
   return out + "\"";
 }
 
-std::string jsonValue(const px::Value& v) {
+std::string jsonValue(const Value& v) {
   switch (v.kind()) {
-    case px::Value::Kind::Null: return "null";
-    case px::Value::Kind::Number:
+    case Value::Kind::Null: return "null";
+    case Value::Kind::Number:
       // JSON has no spelling for infinities and NaN: they go as strings.
       return std::isfinite(v.asNumber()) ? spelling::number(v.asNumber()) : jsonString(spelling::number(v.asNumber()));
-    case px::Value::Kind::Integer:
-    case px::Value::Kind::Logical: return *plainText(v);
+    case Value::Kind::Integer:
+    case Value::Kind::Logical: return *plainText(v);
     default: return jsonString(*plainText(v));
   }
 }
@@ -237,41 +235,34 @@ int exportCsv(const std::string& path, const std::string& csvPath) {
 }
 
 // Reads one CSV field for `field`; throws with what is wrong.
-px::Value parseField(const Field& field, const std::string& text) {
+Value parseField(const Field& field, const std::string& text) {
   if (text.empty()) return {};
   switch (field.kind()) {
     case FieldKind::Date: {
       auto d = spelling::readDate(text);
       if (!d) throw std::runtime_error(spelling::quoted(text) + " is not a date (YYYY-MM-DD)");
-      return px::Value::date(*d);
+      return Value::date(*d);
     }
     case FieldKind::String:
       if (characterCount(text) > static_cast<size_t>(field.definition().size))
         throw std::runtime_error("the text is longer than " + std::to_string(field.definition().size) + " characters");
-      return px::Value::text(text);
+      return Value::text(text);
     case FieldKind::Boolean:
-      if (text == "true") return px::Value::logical(true);
-      if (text == "false") return px::Value::logical(false);
+      if (text == "true") return Value::logical(true);
+      if (text == "false") return Value::logical(false);
       throw std::runtime_error(spelling::quoted(text) + " is not true or false");
     default: {
       auto v = spelling::readNumber(text);
       if (!v) throw std::runtime_error(spelling::quoted(text) + " is not a number");
-      return px::Value::number(*v);
+      return Value::number(*v);
     }
   }
 }
 
-// The engine's message without its own "Field '...': " in front, which the caller puts there.
-std::string withoutFieldPrefix(const std::string& message) {
-  const std::string head = "Field '";
-  if (message.rfind(head, 0) != 0) return message;
-  const size_t end = message.find("': ", head.size());
-  return end == std::string::npos ? message : message.substr(end + 3);
-}
-
-// Reads the CSV file and hands each row, as values in the table's field order, to `use`.  Throws
-// with the line and field of the first row the table cannot take.
-void readCsvRows(std::istream& in, Table& table, const std::function<void(const std::vector<px::Value>&)>& use) {
+// Reads the CSV file and hands each row, as values in the table's field order, to `use`, which
+// may refuse a value with FieldValueError.  Throws with the line and field of the first row the
+// table cannot take.
+void readCsvRows(std::istream& in, Table& table, const std::function<void(const std::vector<Value>&)>& use) {
   const auto& fields = table.fields();
   size_t line = 0;
   csv::Reader reader(in);
@@ -286,8 +277,7 @@ void readCsvRows(std::istream& in, Table& table, const std::function<void(const 
       if (seen == f) throw std::runtime_error("line 1: field " + spelling::quoted(name) + " appears twice");
     columns.push_back(f);
   }
-  std::vector<px::Value> values(fields.size());
-  px::Record record(table.engine()->fields().size());
+  std::vector<Value> values(fields.size());
   while (auto row = reader.next(line)) {
     if (row->size() == 1 && (*row)[0].empty()) continue;  // a blank line
     if (row->size() != columns.size())
@@ -300,30 +290,18 @@ void readCsvRows(std::istream& in, Table& table, const std::function<void(const 
       } catch (const std::exception& e) {
         throw std::runtime_error("line " + std::to_string(line) + ": field '" + columns[i]->name() + "': " + e.what());
       }
-      record[static_cast<size_t>(columns[i]->column())] = values[at];
     }
     try {
-      table.engine()->validate(record);
-    } catch (const std::exception& whole) {
-      // Name the field the engine refuses.
-      for (const Field* f : columns) {
-        px::Record single(record.size());
-        single[static_cast<size_t>(f->column())] = record[static_cast<size_t>(f->column())];
-        try {
-          table.engine()->validate(single);
-        } catch (const std::exception& e) {
-          throw std::runtime_error("line " + std::to_string(line) + ": field '" + f->name() + "': " +
-                                   withoutFieldPrefix(e.what()));
-        }
-      }
-      throw std::runtime_error("line " + std::to_string(line) + ": " + whole.what());
+      use(values);
+    } catch (const FieldValueError& e) {
+      throw std::runtime_error("line " + std::to_string(line) + ": field '" + e.field() + "': " + e.reason());
     }
-    use(values);
   }
 }
 
-// Two passes over the file: the first checks every row, the second appends them all in one batch,
-// so that a bad row leaves the table as it was and a large file is never held in memory.
+// One pass over the file, appending in one batch: every value is checked as its row is appended,
+// and the first row the table cannot take undoes the whole batch, so that a bad row leaves the
+// table as it was.  The batch writes out as it grows, so a large file is never held in memory.
 int importCsv(const std::string& path, const std::string& csvPath) {
   std::ifstream in(csvPath, std::ios::binary);
   if (!in) return fail(csvPath, "Cannot open file " + csvPath);
@@ -335,22 +313,23 @@ int importCsv(const std::string& path, const std::string& csvPath) {
   }
   if (!table.canModify()) return fail(path, cannotChange(table));
   try {
-    readCsvRows(in, table, [](const std::vector<px::Value>&) {});
-    in.clear();
-    in.seekg(0);
-    if (!in) throw std::runtime_error("Cannot read file " + csvPath);
+    table.beginBatch();
   } catch (const std::exception& e) {
-    return fail(csvPath, e.what());
+    return failWriting(path, e);
   }
   try {
-    table.beginBatch();
+    readCsvRows(in, table, [&](const std::vector<Value>& values) { table.appendRecord(values); });
+    if (in.bad()) throw std::runtime_error("Cannot read file " + csvPath);
+  } catch (const std::exception& e) {
     try {
-      readCsvRows(in, table, [&](const std::vector<px::Value>& values) { table.appendRecord(values); });
-      table.commitBatch();
-    } catch (...) {
       table.rollbackBatch();
-      throw;
+    } catch (const std::exception& undo) {
+      return failWriting(path, undo);
     }
+    return isStorageError(e) ? failWriting(path, e) : fail(csvPath, e.what());
+  }
+  try {
+    table.commitBatch();
     table.close();
   } catch (const std::exception& e) {
     return failWriting(path, e);
@@ -390,21 +369,10 @@ int templates(const std::string& dir, bool force) {
                                     dir + "' to replace the templates.");
     }
   }
-  std::string current = dir;
   try {
-    fs::create_directories(dir);
-    current = master.string();
-    {
-      auto table = px::Table::create(current, fundTableColumns());
-      current = valid.string();
-      px::writeEmptyValidityFile(current, *table);
-    }
-    current = admin.string();
-    auto doc = px::Table::create(current, {px::FieldDef{"Document", px::FieldType::Memo, 60}});
-    doc->append({px::Value::text(kUsageText)});
-    doc->append({px::Value::text(kAboutText)});
+    writeTemplates(dir, {kUsageText, kAboutText});
   } catch (const std::exception& e) {
-    return fail(current, e.what());
+    return fail(dir, e.what());
   }
   return 0;
 }

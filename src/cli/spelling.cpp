@@ -19,7 +19,7 @@ std::string number(double value) {
   return formatShortest(value);
 }
 
-std::string date(px::Date d) {
+std::string date(kova::Date d) {
   int y, m, day;
   d.toYmd(y, m, day);
   if (y >= 1 && y <= 9999) return isoDate(d);
@@ -38,14 +38,14 @@ std::optional<double> readNumber(const std::string& text) {
   return v;
 }
 
-std::optional<px::Date> readDate(const std::string& text) {
+std::optional<kova::Date> readDate(const std::string& text) {
   if (text.rfind(kDayMark, 0) == 0) {
     const char* begin = text.data() + std::char_traits<char>::length(kDayMark);
     const char* end = text.data() + text.size();
     int32_t day = 0;
     auto r = std::from_chars(begin, end, day);
     if (begin == end || r.ec != std::errc() || r.ptr != end) return std::nullopt;
-    return px::Date{day};
+    return kova::Date{day};
   }
   return parseIsoDate(text);
 }

@@ -12,16 +12,16 @@
 #include <optional>
 #include <string>
 
-#include "paradox/value.h"
+#include "dataset/value.h"
 
 namespace kova::spelling {
 
 std::string number(double value);
-std::string date(px::Date date);
+std::string date(kova::Date date);
 
 // Empty optional when the text is no such spelling.
 std::optional<double> readNumber(const std::string& text);
-std::optional<px::Date> readDate(const std::string& text);
+std::optional<kova::Date> readDate(const std::string& text);
 
 // `text` in single quotes for a message: control characters and NUL escaped (\n, \0, \x1b), and
 // cut after `maxCharacters` characters with "..." so that a huge input does not flood the screen.

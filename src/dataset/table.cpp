@@ -225,6 +225,15 @@ std::vector<ColumnDef> Table::columns() const {
 
 bool Table::canModify() const { return active() && !readOnly_ && engine_->isWritable(); }
 
+std::string Table::readOnlyReason() const {
+  if (!active()) return "it is not open";
+  if (readOnly_) return "it was opened read-only";
+  if (engine_->isWritable()) return "";
+  std::string why = engine_->readOnlyReason();
+  if (engine_->isKeyed()) why += ", and keyed tables are read-only in KOVA";
+  return why;
+}
+
 uint32_t Table::recordCount() const { return engine_ ? engine_->recordCount() : 0; }
 
 Record Table::emptyRecord() const { return Record(engine_ ? engine_->fields().size() : 0); }

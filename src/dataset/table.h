@@ -67,9 +67,9 @@ class Table {
   DataSetState state() const { return state_; }
   // False when opened read-only or when the engine cannot change the file.
   bool canModify() const;
-  // The engine behind the table.  Only the command-line tool still reaches through it; everything
-  // it needs is offered above and below, and this goes once it no longer does.
-  px::Table* engine() const { return engine_.get(); }
+  // Why the open table cannot be changed ("it was opened read-only", "it is a keyed table, and
+  // keyed tables are read-only in KOVA", ...); empty when it can.
+  std::string readOnlyReason() const;
   // The columns of the open table, as stored (empty when closed).
   std::vector<ColumnDef> columns() const;
 

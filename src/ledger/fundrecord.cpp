@@ -57,18 +57,4 @@ std::vector<ColumnDef> fundColumns() {
   return columns;
 }
 
-std::vector<px::FieldDef> fundTableColumns() {
-  std::vector<px::FieldDef> columns;
-  for (const FieldSpec& s : fundFieldSpecs()) {
-    switch (s.kind) {
-      case FieldKind::Date: columns.push_back({s.name, px::FieldType::Date, 4}); break;
-      case FieldKind::String: columns.push_back({s.name, px::FieldType::Alpha, 50}); break;
-      case FieldKind::Boolean: columns.push_back({s.name, px::FieldType::Logical, 1}); break;
-      case FieldKind::Currency: columns.push_back({s.name, px::FieldType::Money, 8}); break;
-      default: columns.push_back({s.name, px::FieldType::Number, 8}); break;
-    }
-  }
-  return columns;
-}
-
 }  // namespace kova

@@ -8,7 +8,6 @@
 
 #include "dataset/field.h"
 #include "dataset/schema.h"
-#include "paradox/value.h"
 
 namespace kova {
 
@@ -43,9 +42,5 @@ std::vector<FieldSpec> fundFieldSpecs(FundView view = FundView::TableView);
 // The columns of a new fund table, in record order: a date, an alpha field of 50, a logical, and
 // money or number fields for the eleven amounts (money where the field is shown as money).
 std::vector<ColumnDef> fundColumns();
-
-// The same as the engine's field definitions, for kova-ledger's own template writing until it
-// calls writeFundTemplates.
-std::vector<px::FieldDef> fundTableColumns();
 
 }  // namespace kova

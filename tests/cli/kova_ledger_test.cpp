@@ -87,10 +87,10 @@ TEST(KovaLedger, FailedRecalcNamesTheRecordAndKeepsTheRestOnDisk) {
   Result r = run("recalc F.fnd", dir);
   EXPECT_EQ(r.exit, 1);
   EXPECT_EQ(r.err, "kova-ledger: record 3: Invalid floating point operation\n");
-  auto t = px::Table::open(dir.file("F.fnd"), px::OpenMode::ReadOnly);
-  EXPECT_EQ(t->read(2)[13].asNumber(), 1050.0 / 104);
-  EXPECT_TRUE(t->read(3)[7].isNull());
-  EXPECT_TRUE(t->read(4)[7].isNull());
+  const auto rows = testing::readRecords(dir.file("F.fnd"));
+  EXPECT_EQ(rows[1][13].asNumber(), 1050.0 / 104);
+  EXPECT_TRUE(rows[2][7].isNull());
+  EXPECT_TRUE(rows[3][7].isNull());
 }
 
 TEST(KovaLedger, EmptyTableDumpsAnEmptyArrayAndFailsRecalc) {
@@ -119,18 +119,16 @@ TEST(KovaLedger, ErrorsNameTheFile) {
 TEST(KovaLedger, ExportAndImportRoundTripExactly) {
   TempDir dir;
   {
-    auto t = px::Table::create(dir.file("A.fnd"), fundTableColumns());
-    px::Record r(14);
-    r[0] = px::Value::date(1999, 12, 31);
-    r[1] = px::Value::text("Split, \"2 for 1\"\nsecond line");
-    r[2] = px::Value::logical(false);
-    r[3] = px::Value::number(-0.0);
-    r[4] = px::Value::number(0.1 + 0.2);
-    r[5] = px::Value::number(1e-300);
-    r[6] = px::Value::number(-123456789.125);
-    r[13] = px::Value::number(1.7976931348623157e308);
-    t->append(r);
-    t->append(px::Record(14));
+    Record r(14);
+    r[0] = Value::date(1999, 12, 31);
+    r[1] = Value::text("Split, \"2 for 1\"\nsecond line");
+    r[2] = Value::logical(false);
+    r[3] = Value::number(-0.0);
+    r[4] = Value::number(0.1 + 0.2);
+    r[5] = Value::number(1e-300);
+    r[6] = Value::number(-123456789.125);
+    r[13] = Value::number(1.7976931348623157e308);
+    testing::writeRecords(dir.file("A.fnd"), {r, Record(14)});
   }
   ASSERT_EQ(run("templates .", dir).exit, 0);
   ASSERT_EQ(run("create B", dir).exit, 0);
@@ -146,8 +144,7 @@ TEST(KovaLedger, ExportAndImportRoundTripExactly) {
   EXPECT_NE(dumpA.find("\"Transaction\":\"Split, \\\"2 for 1\\\"\\nsecond line\""), std::string::npos);
   // Importing again appends.
   ASSERT_EQ(run("import B.fnd a.csv", dir).exit, 0);
-  auto b = px::Table::open(dir.file("B.fnd"), px::OpenMode::ReadOnly);
-  EXPECT_EQ(b->recordCount(), 4u);
+  EXPECT_EQ(testing::readRecords(dir.file("B.fnd")).size(), 4u);
 }
 
 TEST(KovaLedger, ImportRefusesABadFileWithoutWriting) {
@@ -179,7 +176,7 @@ TEST(KovaLedger, ImportRefusesABadFileWithoutWriting) {
   }
   writeFile(dir.file("in.csv"), "\xEF\xBB\xBF" + header + good + "\r\n" + good);
   ASSERT_EQ(run("import F.fnd in.csv", dir).exit, 0);
-  EXPECT_EQ(px::Table::open(dir.file("F.fnd"), px::OpenMode::ReadOnly)->recordCount(), 3u);
+  EXPECT_EQ(testing::readRecords(dir.file("F.fnd")).size(), 3u);
 }
 
 TEST(KovaLedger, TemplatesAndCreate) {
@@ -202,19 +199,22 @@ TEST(KovaLedger, TemplatesAndCreate) {
   EXPECT_EQ(noDir.err, "kova-ledger: Cannot create file no/x.fnd\n");
 
   // The documentation table: a memo field "Document" with the two parts.
-  auto admin = px::Table::open(dir.file("admin.ro"), px::OpenMode::ReadOnly);
-  ASSERT_EQ(admin->recordCount(), 2u);
-  EXPECT_EQ(admin->fields().at(0).name, "Document");
-  EXPECT_EQ(admin->read(1)[0].asText().rfind("PART I: PROGRAM USAGE", 0), 0u);
-  EXPECT_EQ(admin->read(2)[0].asText().rfind("PART II: ADDITIONAL INFORMATION", 0), 0u);
+  Table admin;
+  admin.setTableName(dir.file("admin.ro"));
+  admin.setReadOnly(true);
+  admin.open();
+  ASSERT_EQ(admin.rowCount(), 2u);
+  ASSERT_EQ(admin.columns().size(), 1u);
+  EXPECT_EQ(admin.columns()[0].name, "Document");
+  EXPECT_EQ(admin.rowValues(1)[0].asText().rfind("PART I: PROGRAM USAGE", 0), 0u);
+  EXPECT_EQ(admin.rowValues(2)[0].asText().rfind("PART II: ADDITIONAL INFORMATION", 0), 0u);
 }
 
 // A fund table of `n` records, large enough to cross a small file-size limit.
 void writeLongFund(const std::string& path, int n) {
-  auto t = px::Table::create(path, fundTableColumns());
-  t->beginBatch();
-  for (int i = 0; i < n; ++i) t->append(testing::fundRecord({true, 100.0 + i, {}, 10}, 1));
-  t->commit();
+  std::vector<Record> records;
+  for (int i = 0; i < n; ++i) records.push_back(testing::fundRecord({true, 100.0 + i, {}, 10}, 1));
+  testing::writeRecords(path, records);
 }
 
 TEST(KovaLedger, ExportNeverDestroysItsOutputOrTheTable) {
@@ -390,17 +390,18 @@ TEST(KovaLedger, ImportMessagesShowTheValueReadably) {
 // and import reads back what export writes to the very same stored value.
 TEST(KovaLedger, ValuesWithoutAPlainSpellingRoundTrip) {
   TempDir dir;
-  const px::Date days[] = {{0}, {-1}, {-2147483647}, {3652060}, {INT32_MAX}, {1}, {3652059}};
+  const Date days[] = {{0}, {-1}, {-2147483647}, {3652060}, {INT32_MAX}, {1}, {3652059}};
   const double numbers[] = {INFINITY, -INFINITY, -0.0, 5e-324, -1.7976931348623157e308};
   {
-    auto t = px::Table::create(dir.file("A.fnd"), fundTableColumns());
+    std::vector<Record> records;
     for (size_t i = 0; i < std::size(days); ++i) {
-      px::Record r(14);
-      r[0] = px::Value::date(days[i]);
-      for (size_t c : {3u, 4u, 5u, 6u, 13u}) r[c] = px::Value::number(numbers[(i + c) % std::size(numbers)]);
-      t->append(r);
+      Record r(14);
+      r[0] = Value::date(days[i]);
+      for (size_t c : {3u, 4u, 5u, 6u, 13u}) r[c] = Value::number(numbers[(i + c) % std::size(numbers)]);
+      records.push_back(r);
     }
-    t->append(px::Record(14));
+    records.push_back(Record(14));
+    testing::writeRecords(dir.file("A.fnd"), records);
   }
   ASSERT_EQ(run("templates .", dir).exit, 0);
   ASSERT_EQ(run("create B", dir).exit, 0);
@@ -409,10 +410,10 @@ TEST(KovaLedger, ValuesWithoutAPlainSpellingRoundTrip) {
   Result i = run("import B.fnd a.csv", dir);
   ASSERT_EQ(i.exit, 0) << i.err;
   {
-    auto a = px::Table::open(dir.file("A.fnd"), px::OpenMode::ReadOnly);
-    auto b = px::Table::open(dir.file("B.fnd"), px::OpenMode::ReadOnly);
-    ASSERT_EQ(b->recordCount(), a->recordCount());
-    for (uint32_t n = 1; n <= a->recordCount(); ++n) EXPECT_EQ(b->read(n), a->read(n)) << "record " << n;  // bitwise
+    const auto a = testing::readRecords(dir.file("A.fnd"));
+    const auto b = testing::readRecords(dir.file("B.fnd"));
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t n = 0; n < a.size(); ++n) EXPECT_EQ(b[n], a[n]) << "record " << n + 1;  // bitwise
   }
   const std::string dump = run("dump A.fnd", dir).out;
   for (const char* shown : {"{\"Transaction Date\":\"day:0\",", "\"day:-1\"", "\"day:-2147483647\"", "\"day:3652060\"",
@@ -469,7 +470,8 @@ TEST(KovaLedger, ATableInUseByAnotherProgramIsRefusedWithTheReason) {
   pid_t other = ::fork();
   ASSERT_GE(other, 0);
   if (other == 0) {
-    auto t = px::Table::open(dir.file("F.fnd"));
+    Table t;
+    testing::openFund(t, dir.file("F.fnd"));
     char c = 1;
     (void)!::write(ready[1], &c, 1);
     (void)!::read(release[0], &c, 1);
@@ -500,10 +502,15 @@ TEST(KovaLedger, AStaleJournalIsReportedAndNeverApplied) {
   pid_t killed = ::fork();
   ASSERT_GE(killed, 0);
   if (killed == 0) {
-    auto t = px::Table::open(dir.file("F.fnd"));
-    t->beginBatch();
-    for (uint32_t i = 1; i <= t->recordCount(); ++i) t->update(i, testing::fundRecord({false, 1.0 * i, {}, 3}, 2));
-    for (int i = 0; i < 130000; ++i) t->append(testing::fundRecord({true, 1, {}, 1}, 3));  // past one cache flush
+    Table t;
+    testing::openFund(t, dir.file("F.fnd"));
+    t.beginBatch();
+    for (t.first(); !t.eof(); t.next()) {
+      t.edit();
+      t.fieldByName("Purchase Amount").setAsFloat(1.0 * t.recNo());
+      t.post();
+    }
+    for (int i = 0; i < 130000; ++i) t.appendRecord(testing::fundRecord({true, 1, {}, 1}, 3));  // past one cache flush
     _exit(0);
   }
   int status;
@@ -516,10 +523,10 @@ TEST(KovaLedger, AStaleJournalIsReportedAndNeverApplied) {
   EXPECT_NE(r.err.find("kova-ledger: The journal "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("was not applied"), std::string::npos) << r.err;
   EXPECT_TRUE(std::filesystem::exists(dir.file("F.fnd-journal-unmatched")));
-  auto table = px::Table::open(dir.file("F.fnd"), px::OpenMode::ReadOnly);
-  ASSERT_EQ(table->recordCount(), 2501u);
-  auto backup = px::Table::open(dir.file("backup.fnd"), px::OpenMode::ReadOnly);
-  for (uint32_t i = 1; i <= 2500; i += 97) EXPECT_TRUE(table->read(i) == backup->read(i)) << "record " << i;
+  const auto table = testing::readRecords(dir.file("F.fnd"));
+  const auto backup = testing::readRecords(dir.file("backup.fnd"));
+  ASSERT_EQ(table.size(), 2501u);
+  for (size_t i = 0; i < backup.size(); ++i) ASSERT_TRUE(table[i] == backup[i]) << "record " << i + 1;
 }
 
 }  // namespace

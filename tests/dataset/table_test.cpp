@@ -528,7 +528,7 @@ TEST_F(TableTest, CloseDropsAnUnpostedEdit) {
 TEST_F(TableTest, AFailedCommitAtCloseStillReleasesTheTable) {
   open();
   t.beginBatch();
-  for (int i = 0; i < 3000; ++i) t.appendRecord({px::Value::date(2024, 2, 1)});
+  for (int i = 0; i < 3000; ++i) t.appendRecord({Value::date(2024, 2, 1)});
   // The batch's blocks cannot be written past the current size of the file.
   auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit old;
@@ -546,7 +546,6 @@ TEST_F(TableTest, AFailedCommitAtCloseStillReleasesTheTable) {
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_TRUE(threw);
   EXPECT_FALSE(t.active());
-  EXPECT_EQ(t.engine(), nullptr);
   open();  // not "in use by another program"
   EXPECT_EQ(t.recordCount(), 3u) << "the failed batch was undone";
   EXPECT_EQ(navsOnDisk(), (std::vector<double>{10, 20, 30}));

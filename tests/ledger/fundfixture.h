@@ -11,8 +11,6 @@
 #include "dataset/schema.h"
 #include "dataset/table.h"
 #include "ledger/fundrecord.h"
-// kova-ledger's tests still open tables through the engine itself; they include this fixture.
-#include "paradox/table.h"
 
 namespace kova::testing {
 
@@ -45,6 +43,29 @@ inline void writeFund(const std::string& path, const std::vector<Entry>& entries
     const bool blank = !e.self && !e.purchase && !e.redemption && !e.nav;
     t.appendRecord(fundRecord(e, blank ? 0 : day++));  // the fields stand in column order
   }
+}
+
+// Writes a new fund table at `path` holding `records` (one value per column), in one batch.
+inline void writeRecords(const std::string& path, const std::vector<Record>& records) {
+  createTable(path, fundColumns());
+  Table t;
+  t.setTableName(path);
+  t.open();
+  t.beginBatch();
+  for (const Record& r : records) t.appendRecord(r);
+  t.commitBatch();
+  t.close();
+}
+
+// Every record of the table at `path`, one value per column, read without changing anything.
+inline std::vector<Record> readRecords(const std::string& path) {
+  Table t;
+  t.setTableName(path);
+  t.setReadOnly(true);
+  t.open();
+  std::vector<Record> out;
+  for (uint32_t row = 1; row <= t.rowCount(); ++row) out.push_back(t.rowValues(row));
+  return out;
 }
 
 inline void openFund(Table& table, const std::string& path, FundView view = FundView::TableView) {

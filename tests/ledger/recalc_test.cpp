@@ -280,12 +280,7 @@ TEST_F(RecalcTest, ReadOnlyTableFailsWithoutWriting) {
 // A write that fails (here the file-size limit, as a full disk would) is the storage's failure,
 // not the record's; the table stays as it was.
 TEST_F(RecalcTest, AFailedWriteIsReportedAsAStorageFailure) {
-  {
-    auto t = px::Table::create(path, fundTableColumns());
-    t->beginBatch();
-    for (int i = 0; i < 2000; ++i) t->append(testing::fundRecord(kWorkedExample[0], 1));
-    t->commit();
-  }
+  testing::writeRecords(path, std::vector<Record>(2000, testing::fundRecord(kWorkedExample[0], 1)));
   const std::string before = testing::readFile(path);
   Table t;
   testing::openFund(t, path);
