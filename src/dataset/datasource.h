@@ -13,7 +13,8 @@ enum class DataEvent {
   FieldChanged,    // a field of the current record was written (the field is passed)
   RecordChanged,   // the current record's content changed (posted, cancelled, refreshed)
   Scrolled,        // another record became current
-  DataSetChanged,  // the records changed as a whole (open, close, insert, delete, resume)
+  DataSetChanged,  // the records changed as a whole (open, close, insert, delete, resume): a
+                   // control reads its value and the table's state afresh
   StateChanged,    // the table's state changed (inactive, browse, edit, insert)
 };
 

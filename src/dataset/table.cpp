@@ -1,6 +1,7 @@
 #include "dataset/table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 #include "dataset/path.h"
@@ -186,6 +187,9 @@ void Table::close() {
   state_ = DataSetState::Inactive;
   engine_.reset();
   forgetRows();
+  dropMarks(0);
+  // Controls suspended when the table closed are attached again for its next opening.
+  disabled_ = 0;
   current_.clear();
   buffer_.clear();
   modified_ = false;
@@ -375,8 +379,12 @@ void Table::post() {
   } else if (state_ == DataSetState::Insert) {
     forgetRows();
     try {
-      if (insertAt_ > recordCount()) engine_->append(buffer_);
-      else engine_->insert(insertAt_, buffer_);
+      if (insertAt_ > recordCount()) {
+        engine_->append(buffer_);
+      } else {
+        engine_->insert(insertAt_, buffer_);
+        shiftMarks(insertAt_, 1);
+      }
     } catch (const px::ValueError& e) {
       refuseValues(buffer_, e);
     }
@@ -410,6 +418,8 @@ void Table::deleteRecord() {
   if (recordCount() == 0) throw DatasetError("Cannot perform this operation on an empty dataset");
   forgetRows();
   engine_->remove(recno_);
+  dropMarks(recno_);
+  shiftMarks(recno_ + 1, -1);
   const bool wasEditing = state_ == DataSetState::Edit;
   state_ = DataSetState::Browse;
   modified_ = false;
@@ -511,22 +521,40 @@ void Table::appendRecord(const std::vector<Value>& values) {
 
 std::optional<Bookmark> Table::getBookmark() const {
   if (state_ != DataSetState::Browse || recordCount() == 0 || recno_ == 0) return std::nullopt;
-  return Bookmark{recno_};
+  auto seq = std::make_shared<uint32_t>(recno_);
+  std::erase_if(marks_, [](const std::weak_ptr<uint32_t>& m) { return m.expired(); });
+  marks_.push_back(seq);
+  return Bookmark{seq};
 }
 
 void Table::gotoBookmark(const std::optional<Bookmark>& bookmark) {
-  if (!bookmark) return;
-  moveTo(bookmark->seq);
+  if (!bookmark || !bookmark->seq) return;
+  checkActive();
+  if (*bookmark->seq == 0 || *bookmark->seq > recordCount())
+    throw DatasetError("The saved position's record no longer exists");
+  moveTo(*bookmark->seq);
+}
+
+void Table::shiftMarks(uint32_t from, int by) {
+  for (auto& weak : marks_)
+    if (auto m = weak.lock(); m && *m != 0 && *m >= from) *m = static_cast<uint32_t>(static_cast<int64_t>(*m) + by);
+}
+
+void Table::dropMarks(uint32_t seq) {
+  for (auto& weak : marks_)
+    if (auto m = weak.lock(); m && (seq == 0 || *m == seq)) *m = 0;
+  if (seq == 0) marks_.clear();
 }
 
 void Table::disableControls() {
   if (disabled_++ == 0) stateAtDisable_ = state_;
 }
 
+// The last resume refreshes the bound controls once: a data-set notice makes every control read
+// the record and the state afresh.
 void Table::enableControls() {
   if (disabled_ == 0 || --disabled_ > 0) return;
   notify(DataEvent::DataSetChanged);
-  if (state_ != stateAtDisable_) notify(DataEvent::StateChanged);
 }
 
 void Table::beginBatch() {
@@ -544,6 +572,7 @@ void Table::rollbackBatch() {
   if (!engine_->inBatch()) return;
   forgetRows();
   engine_->rollback();
+  dropMarks(0);  // the batch's inserts and deletes are undone: no saved place can be trusted
   // The records on disk went back; so does the cursor's copy.
   if (state_ == DataSetState::Browse) {
     if (recno_ > recordCount()) recno_ = recordCount();
@@ -579,13 +608,32 @@ void Table::fieldWasSet(const Field& field) {
   notify(DataEvent::FieldChanged, &field);
 }
 
+// A value the table cannot store (a character its code page lacks, a text too long, NaN) is
+// refused when it is set, as every other refusal of the store, and the field keeps its value.
+void Table::checkSettable(const Field& field, const Value& value) const {
+  if (value.isNull() || !engine_) return;
+  if (value.kind() == Value::Kind::Number && !std::isnan(value.asNumber())) return;
+  if (value.kind() == Value::Kind::Logical || value.kind() == Value::Kind::Date) return;
+  Record single = emptyRecord();
+  single[static_cast<size_t>(field.column_)] = value;
+  try {
+    engine_->validate(single);
+  } catch (const px::ValueError& e) {
+    refuseValues(single, e);
+  }
+}
+
 void Table::setFieldValue(const Field& field, Value value) {
-  editSlot(field) = std::move(value);
+  Value& slot = editSlot(field);
+  checkSettable(field, value);
+  slot = std::move(value);
   fieldWasSet(field);
 }
 
 void Table::setFieldNumber(const Field& field, double value) {
-  editSlot(field).setNumber(value);
+  Value& slot = editSlot(field);
+  if (std::isnan(value)) checkSettable(field, Value::number(value));
+  slot.setNumber(value);
   fieldWasSet(field);
 }
 

@@ -27,9 +27,10 @@ namespace kova {
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
-// A saved position.  It names a record by its place in the table.
+// A saved position.  It names a record, not a place: inserts and deletes before the record move
+// it along, and once its record is deleted (or the table closed) going to it is an error.
 struct Bookmark {
-  uint32_t seq = 0;
+  std::shared_ptr<uint32_t> seq;  // the record's sequence number now; 0 once it is gone
 };
 
 class Table {
@@ -190,6 +191,11 @@ class Table {
     Record values;
   };
   mutable std::vector<CachedRow> rows_;  // stored records, direct-mapped by sequence number
+  // Live bookmarks, kept up to date as records are inserted and deleted.
+  mutable std::vector<std::weak_ptr<uint32_t>> marks_;
+  void shiftMarks(uint32_t from, int by);  // records from `from` on moved by `by`
+  void dropMarks(uint32_t seq);             // every bookmark, or the one record `seq`, is gone
+  void checkSettable(const Field& field, const Value& value) const;
   int disabled_ = 0;
   DataSetState stateAtDisable_ = DataSetState::Inactive;
 };

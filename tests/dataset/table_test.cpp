@@ -307,6 +307,31 @@ TEST_F(TableTest, Bookmarks) {
   Table e;
   testing::openFund(e, dir.file("E.fnd"));
   EXPECT_FALSE(e.getBookmark());
+
+  // A bookmark names its record: rows inserted or deleted before it move it along.
+  t.moveTo(3);  // NAV 30
+  auto third = t.getBookmark();
+  t.moveTo(2);
+  auto second = t.getBookmark();
+  t.first();
+  t.insert();
+  t.fieldByName("NAV").setAsFloat(5);
+  t.post();
+  t.gotoBookmark(third);
+  EXPECT_EQ(nav(), 30);
+  t.first();
+  t.deleteRecord();
+  t.deleteRecord();  // the record NAV 10
+  t.gotoBookmark(third);
+  EXPECT_EQ(nav(), 30);
+  t.moveTo(1);
+  EXPECT_EQ(nav(), 20);
+  t.deleteRecord();
+  EXPECT_THROW(t.gotoBookmark(second), DatasetError) << "its record was deleted";
+  EXPECT_EQ(nav(), 30) << "and the cursor stayed";
+  t.close();
+  open();
+  EXPECT_THROW(t.gotoBookmark(third), DatasetError) << "a bookmark of an earlier opening";
 }
 
 TEST_F(TableTest, SourcesHearChangesInAttachOrderAndNothingWhileSuspended) {
@@ -331,7 +356,7 @@ TEST_F(TableTest, SourcesHearChangesInAttachOrderAndNothingWhileSuspended) {
   EXPECT_TRUE(heard.empty()) << "still suspended once";
   EXPECT_TRUE(t.controlsDisabled());
   t.enableControls();
-  EXPECT_EQ(heard, (std::vector<std::string>{"a3", "b3", "a4", "b4"})) << "one refresh, and the state changed";
+  EXPECT_EQ(heard, (std::vector<std::string>{"a3", "b3"})) << "one refresh, though the state changed";
 
   heard.clear();
   t.disableControls();
@@ -343,6 +368,15 @@ TEST_F(TableTest, SourcesHearChangesInAttachOrderAndNothingWhileSuspended) {
   b.setDataSet(nullptr);
   t.close();
   EXPECT_EQ(heard, (std::vector<std::string>{"a4", "a3"}));
+
+  // Closed while suspended: the next opening starts with the controls attached.
+  t.disableControls();
+  open();
+  t.close();
+  heard.clear();
+  open();
+  EXPECT_FALSE(t.controlsDisabled());
+  EXPECT_FALSE(heard.empty());
 }
 
 TEST_F(TableTest, ASourceBoundToAnOpenTableHearsOnceAtOnce) {
@@ -450,9 +484,11 @@ TEST_F(TableTest, AValueTheTableCannotHoldIsRefusedNamingTheField) {
   lower.rollbackBatch();
   EXPECT_EQ(lower.recordCount(), 0u) << "the batch went back whole";
   lower.append();
-  lower.fieldByName("transaction").setText("\u4e00");
-  EXPECT_THROW(lower.post(), FieldValueError);
-  EXPECT_EQ(lower.state(), DataSetState::Insert) << "the new record stays to be mended";
+  lower.fieldByName("transaction").setText("Buy");
+  EXPECT_THROW(lower.fieldByName("transaction").setText("\u4e00"), FieldValueError) << "refused when set";
+  EXPECT_EQ(lower.fieldByName("transaction").asString(), "Buy") << "the field keeps its value";
+  EXPECT_THROW(lower.fieldByName("nav").setAsFloat(std::nan("")), FieldValueError);
+  EXPECT_EQ(lower.state(), DataSetState::Insert);
   lower.cancel();
   EXPECT_EQ(lower.recordCount(), 0u);
 }

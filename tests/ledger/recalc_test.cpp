@@ -161,13 +161,9 @@ TEST_F(RecalcTest, AFailureStopsAtTheRecordAndCommitsThoseBefore) {
     EXPECT_FALSE(out.storage) << "a record's values are at fault";
     EXPECT_EQ(t->recNo(), c.failing);
     EXPECT_FALSE(t->controlsDisabled());
-    if (c.failsAfterPost) {
-      EXPECT_EQ(t->state(), DataSetState::Browse);
-      EXPECT_EQ(events, (std::vector<DataEvent>{DataEvent::DataSetChanged}));
-    } else {
-      EXPECT_EQ(t->state(), DataSetState::Edit);
-      EXPECT_EQ(events, (std::vector<DataEvent>{DataEvent::DataSetChanged, DataEvent::StateChanged}));
-    }
+    EXPECT_EQ(t->state(), c.failsAfterPost ? DataSetState::Browse : DataSetState::Edit);
+    // The resume refreshes the controls once; that notice covers the state as well.
+    EXPECT_EQ(events, (std::vector<DataEvent>{DataEvent::DataSetChanged}));
     ds.setDataSet(nullptr);
     t.reset();  // closing drops the failing record's unposted values
 
