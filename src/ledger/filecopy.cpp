@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -15,7 +16,6 @@ namespace kova {
 namespace {
 
 constexpr size_t kChunk = 8192;
-constexpr size_t kMaxName = 79;
 
 // Closes a descriptor on every path out.
 class Fd {
@@ -195,10 +195,13 @@ bool fileExists(const std::string& path) {
 }
 
 void CopyFile(const std::string& source, const std::string& destinationName) {
-  const std::string destination = destinationName.substr(0, kMaxName);
+  // The name is kept whole: a shortened name would be another file.
+  const std::string& destination = destinationName;
+  if (destination.size() >= PATH_MAX) throw FileCreateError("Cannot create file " + destination + ": the path is too long");
   std::vector<char> buffer(kChunk);
 
-  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without blocking: a named pipe in the template's place is refused, not waited on.
+  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   struct stat st;
   if (in.get() < 0 || ::flock(in.get(), LOCK_SH | LOCK_NB) != 0 || ::fstat(in.get(), &st) != 0 ||
       !S_ISREG(st.st_mode))

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <filesystem>
 
@@ -48,13 +50,19 @@ TEST(CopyFile, ReplacesAnExistingDestination) {
   EXPECT_EQ(readFile(dir.file("dst")), "new");
 }
 
-TEST(CopyFile, KeepsTheFirst79CharactersOfTheDestination) {
+// A long name is kept whole (a shortened one would be another file); a name beyond the system's
+// limit is refused; a named pipe in the source's place is refused without waiting for a writer.
+TEST(CopyFile, KeepsTheDestinationWholeAndRefusesOddSources) {
   TempDir dir(true);
-  const std::string name79(79, 'a');
+  const std::string name(120, 'a');
   writeFile("src", "x");
-  CopyFile("src", name79 + "bcdef");
-  EXPECT_TRUE(fileExists(name79));
+  CopyFile("src", name);
+  EXPECT_TRUE(fileExists(name));
   EXPECT_EQ(fileCount(dir.path()), 2u);
+  EXPECT_THROW(CopyFile("src", std::string(PATH_MAX + 10, 'b')), FileCreateError);
+  ASSERT_EQ(::mkfifo("pipe", 0644), 0);
+  EXPECT_THROW(CopyFile("pipe", "out"), FileOpenError);
+  EXPECT_FALSE(fileExists("out"));
 }
 
 TEST(CopyFile, MissingSourceIsAnOpenErrorNamingIt) {
