@@ -557,6 +557,28 @@ void Table::enableControls() {
   notify(DataEvent::DataSetChanged);
 }
 
+void Table::rewriteRecords(uint32_t from, const std::vector<const Field*>& reads, const std::vector<const Field*>& writes,
+                           const std::function<void(uint32_t, Record&)>& visit) {
+  checkModifiable();
+  checkBrowseMode();
+  const size_t n = engine_->fields().size();
+  std::vector<bool> read(n, false), write(n, false);
+  for (const Field* f : reads) read[static_cast<size_t>(f->column_)] = true;
+  for (const Field* f : writes) write[static_cast<size_t>(f->column_)] = true;
+  const bool ownBatch = !engine_->inBatch();
+  if (ownBatch) engine_->beginBatch();
+  forgetRows();
+  try {
+    engine_->rewrite(from, read, write, visit);
+  } catch (...) {
+    if (ownBatch && engine_->inBatch()) engine_->commit();
+    if (active() && engine_) loadCurrent();
+    throw;
+  }
+  if (ownBatch) engine_->commit();
+  loadCurrent();  // the current record may have changed
+}
+
 void Table::beginBatch() {
   checkActive();
   engine_->beginBatch();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -132,6 +133,15 @@ class Table {
   bool controlsDisabled() const { return disabled_ > 0; }
 
   // Groups the following posts, appends and deletes into one durable commit.
+  // Walks the records from `from` to the last in table order, without moving the cursor and
+  // without notices: `visit` gets each record's values (one per column; only the columns of the
+  // fields in `reads` are filled in) and may change the values of the fields in `writes`, which
+  // are then stored where they changed.  Runs inside the open batch (or one of its own).  The
+  // table must be in browse state.  When `visit` throws, the walk stops there with that record
+  // untouched and the error passes on; the records before it stay changed.
+  void rewriteRecords(uint32_t from, const std::vector<const Field*>& reads, const std::vector<const Field*>& writes,
+                      const std::function<void(uint32_t seq, Record& values)>& visit);
+
   void beginBatch();
   void commitBatch();
   void rollbackBatch();

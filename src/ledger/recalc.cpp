@@ -72,6 +72,81 @@ void processRecord(Table& table, FundFields& f, Carried& c) {
   c.netInvestment = narrowToReal48(value(f.netInvestment));
 }
 
+// The same pass over the stored values in one walk of the table, without cursor, edit buffer or
+// notices: the arithmetic of processRecord step for step, each written value read back as the
+// double it became.  Any exception leaves the record unwritten and `c` as it was before it.
+struct Columns {
+  explicit Columns(const FundFields& f)
+      : self(col(f.self)), net(col(f.netInvestment)), purchase(col(f.purchase)), redemption(col(f.redemption)),
+        nav(col(f.nav)), purchShs(col(f.purchShs)), saleShs(col(f.saleShs)), cost(col(f.costOfSharesSold)),
+        balance(col(f.shareBalance)), market(col(f.marketValue)), taxCost(col(f.cumulativeTaxCost)), avg(col(f.avgCost)) {}
+  static size_t col(const Field& f) { return static_cast<size_t>(f.column()); }
+  size_t self, net, purchase, redemption, nav, purchShs, saleShs, cost, balance, market, taxCost, avg;
+};
+
+// A value the walk does not handle itself; the record is then done the cursor's way.
+struct NotPlain {};
+
+Ext number(const Value& v) {
+  if (v.isNull()) return 0;
+  if (v.kind() == Value::Kind::Number) return static_cast<Ext>(v.asNumber());
+  throw NotPlain{};
+}
+
+double store(Value& slot, Ext v) {
+  if (std::isnan(v)) throw FloatError(FloatError::Kind::InvalidOperation);
+  const double d = static_cast<double>(v);
+  if (std::isinf(d)) throw FloatError(FloatError::Kind::Overflow);
+  slot.setNumber(d);
+  return d;
+}
+
+void computeRecord(Record& r, const Columns& k, Carried& c) {
+  const Value& self = r[k.self];
+  if (!self.isNull() && self.kind() != Value::Kind::Logical) throw NotPlain{};
+  const Ext purchase = number(r[k.purchase]), redemption = number(r[k.redemption]), nav = number(r[k.nav]);
+  const double purchShs = store(r[k.purchShs], divide(purchase, nav));                        // b
+  const double saleShs = store(r[k.saleShs], divide(redemption, nav));                        // c
+  Ext candidate = c.netInvestment;                                                            // d
+  if (!self.isNull() && self.asLogical()) candidate = narrowToReal48((c.netInvestment + purchase) - redemption);
+  const double net = store(r[k.net], candidate >= 0 ? candidate : 0);                          // e
+  const double cost = store(r[k.cost], c.avgCost * static_cast<Ext>(saleShs));                 // f
+  const double balance = store(r[k.balance], (c.shareBalance + static_cast<Ext>(purchShs)) - static_cast<Ext>(saleShs));  // g
+  store(r[k.market], nav * static_cast<Ext>(balance));                                          // h
+  const double tax = store(r[k.taxCost], (c.cumulativeTaxCost - static_cast<Ext>(cost)) + purchase);  // i
+  const double avg = store(r[k.avg], divide(static_cast<Ext>(tax), static_cast<Ext>(balance)));  // j
+  Carried next;                                                                               // l
+  next.avgCost = narrowToReal48(avg);
+  next.shareBalance = narrowToReal48(balance);
+  next.cumulativeTaxCost = narrowToReal48(tax);
+  next.netInvestment = narrowToReal48(net);
+  c = next;
+}
+
+// Walks the whole table; returns the record at which the walk stopped (to be done, and to fail,
+// the cursor's way) or recordCount() + 1.  A failure of the storage passes on.
+uint32_t walk(Table& table, const FundFields& f, Carried& c) {
+  const Columns k(f);
+  uint32_t stoppedAt = 0;
+  try {
+    table.rewriteRecords(1, {&f.self, &f.purchase, &f.redemption, &f.nav},
+                         {&f.purchShs, &f.saleShs, &f.netInvestment, &f.costOfSharesSold, &f.shareBalance,
+                          &f.marketValue, &f.cumulativeTaxCost, &f.avgCost},
+                         [&](uint32_t seq, Record& r) {
+                           try {
+                             computeRecord(r, k, c);
+                           } catch (...) {
+                             stoppedAt = seq;
+                             throw;
+                           }
+                         });
+  } catch (...) {
+    if (stoppedAt == 0) throw;
+    return stoppedAt;
+  }
+  return table.recordCount() + 1;
+}
+
 // Commits what the pass posted, however it ends.
 class BatchGuard {
  public:
@@ -100,7 +175,11 @@ class BatchGuard {
 
 }  // namespace
 
-RecalcOutcome recalculate(Table& table) {
+namespace {
+
+// The pass: the fast walk when `fast` and the table allows it, then (from a record the walk did
+// not finish, or from the start) one record at a time through the cursor.
+RecalcOutcome run(Table& table, bool fast) {
   Carried carried;                                   // 1
   std::optional<Bookmark> saved = table.getBookmark();  // 2
   table.disableControls();                           // 3
@@ -110,10 +189,18 @@ RecalcOutcome recalculate(Table& table) {
     BatchGuard batch(table);
     try {
       table.first();                                 // 5
-      processRecord(table, fields, carried);
-      table.next();                                  // 6
-      while (!table.eof()) {
+      uint32_t from = 1;
+      if (fast && table.canModify() && table.recordCount() > 0) from = walk(table, fields, carried);
+      if (from <= table.recordCount() || table.recordCount() == 0) {
+        if (from > 1) table.moveTo(from);
         processRecord(table, fields, carried);
+        table.next();                                // 6
+        while (!table.eof()) {
+          processRecord(table, fields, carried);
+          table.next();
+        }
+      } else {
+        table.last();  // where the record-by-record pass ends: on the last record, at the end
         table.next();
       }
       table.gotoBookmark(saved);                     // 7
@@ -139,6 +226,12 @@ RecalcOutcome recalculate(Table& table) {
   if (!outcome.ok) table.freeBookmark(saved);        // 10
   return outcome;
 }
+
+}  // namespace
+
+RecalcOutcome recalculate(Table& table) { return run(table, true); }
+
+RecalcOutcome recalculateRecordByRecord(Table& table) { return run(table, false); }
 
 void RecalculateFundTable(Table& table, const std::function<void(const RecalcOutcome&)>& onFailure) {
   RecalcOutcome outcome = recalculate(table);

@@ -24,8 +24,14 @@ struct RecalcOutcome {
   bool storage = false;
 };
 
-// Runs one pass on the open fund table and reports how it ended.  Never throws.
+// Runs one pass on the open fund table and reports how it ended.  Never throws.  The records are
+// walked in one go through the table store; a record that fails is redone, and fails, through
+// the cursor, so that the table ends exactly as a record-by-record pass leaves it.
 RecalcOutcome recalculate(Table& table);
+
+// The same pass one record at a time through the cursor (edit, write, post): the reference that
+// the walk of recalculate() matches byte for byte.
+RecalcOutcome recalculateRecordByRecord(Table& table);
 
 // The command the views offer: runs the pass and, when it fails, calls `onFailure` (the program
 // sounds the beep and shows the Floating Point Error window there).  The failure goes no further.

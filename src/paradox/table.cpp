@@ -678,6 +678,51 @@ class Table::Impl {
     });
   }
 
+  void rewrite(uint32_t from, const std::vector<bool>& read, const std::vector<bool>& write,
+               const std::function<void(uint32_t, Record&)>& visit) {
+    requireWritable();
+    if (!batch_) throw Error("Rewriting the records of " + path_ + " needs an open batch");
+    const size_t n = h_.fields.size();
+    if (read.size() != n || write.size() != n)
+      throw ValueError("A record of " + path_ + " needs " + std::to_string(n) + " values");
+    std::vector<size_t> reads, writes;
+    for (size_t i = 0; i < n; ++i) {
+      if (read[i]) reads.push_back(i);
+      if (!write[i]) continue;
+      if (isBlobType(h_.fields[i].type)) throw Error("Memo fields of " + path_ + " cannot be rewritten in a walk");
+      writes.push_back(i);
+    }
+    Record values(n);
+    std::vector<uint8_t> bytes(h_.recordSize);
+    for (uint32_t seq = from; seq >= 1 && seq <= h_.recordCount; ++seq) {
+      size_t ci;
+      uint32_t slot;
+      const uint8_t* stored;
+      try {
+        blocks_->trim();  // may write changed blocks out; a failure undoes the batch
+        locate(seq, ci, slot);
+        stored = blocks_->read(chain_[ci] - 1u) + kBlockHead + size_t{slot} * h_.recordSize;
+      } catch (...) {
+        rollbackTxn();
+        batch_ = false;
+        throw;
+      }
+      for (size_t i : reads)
+        decodeFieldInto(h_.fields[i].type, h_.fields[i].size, stored + h_.offsets[i], h_.widths[i], *h_.codePage, values[i]);
+      visit(seq, values);  // reads nothing of the engine, so `stored` stays valid
+      std::memcpy(bytes.data(), stored, h_.recordSize);
+      for (size_t i : writes) encodeField(h_.fields[i], values[i], bytes.data() + h_.offsets[i], h_.widths[i], *h_.codePage);
+      if (std::memcmp(bytes.data(), stored, h_.recordSize) == 0) continue;
+      try {
+        std::memcpy(blockForWrite(chain_[ci]) + kBlockHead + size_t{slot} * h_.recordSize, bytes.data(), h_.recordSize);
+      } catch (...) {
+        rollbackTxn();
+        batch_ = false;
+        throw;
+      }
+    }
+  }
+
   void beginBatch() {
     requireWritable();
     if (batch_) throw Error("A batch of changes to " + path_ + " is already open");
@@ -799,6 +844,10 @@ void Table::updateFields(uint32_t seq, const Record& record, const std::vector<b
   impl_->update(seq, record, &which);
 }
 void Table::remove(uint32_t seq) { impl_->remove(seq); }
+void Table::rewrite(uint32_t from, const std::vector<bool>& read, const std::vector<bool>& write,
+                    const std::function<void(uint32_t, Record&)>& visit) {
+  impl_->rewrite(from, read, write, visit);
+}
 void Table::beginBatch() { impl_->beginBatch(); }
 void Table::commit() { impl_->commit(); }
 void Table::rollback() { impl_->rollback(); }

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,6 +89,15 @@ class Table {
   void updateFields(uint32_t seq, const Record& record, const std::vector<bool>& which);
   // Deletes record `seq`.
   void remove(uint32_t seq);
+
+  // Walks the records from `from` to the last in table order, inside the open batch.  For each,
+  // the fields flagged in `read` are decoded into `values` (the other values are left as they
+  // are) and visit(seq, values) is called; then the fields flagged in `write` are stored from
+  // `values`, and the record is written only when its bytes change.  When `visit` throws, the walk
+  // stops there with that record untouched and the batch still open; the records before it stay
+  // changed.  Memo fields cannot be written this way.
+  void rewrite(uint32_t from, const std::vector<bool>& read, const std::vector<bool>& write,
+               const std::function<void(uint32_t seq, Record& values)>& visit);
 
   // Groups the following changes into one commit.  Batches do not nest.
   void beginBatch();

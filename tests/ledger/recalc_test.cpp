@@ -296,6 +296,57 @@ TEST_F(RecalcTest, AFailedWriteIsReportedAsAStorageFailure) {
   EXPECT_EQ(testing::readFile(path), before);
 }
 
+// The walk of recalculate() and the record-by-record pass leave the very same file, outcome and
+// cursor on a large varied table: plain, with a failing record in the middle (done the cursor's
+// way from there), and a second pass over the result.
+TEST_F(RecalcTest, TheWalkMatchesTheRecordByRecordPassByteForByte) {
+  std::vector<Record> records;
+  uint32_t state = 12345;
+  auto rnd = [&] { return state = state * 1103515245u + 12345u; };
+  for (int i = 0; i < 6000; ++i) {
+    Entry e;
+    if (rnd() % 5) e.self = rnd() % 4 != 0;
+    if (rnd() % 3) e.purchase = (rnd() % 1000000) / 100.0;
+    else e.redemption = (rnd() % 30000) / 100.0;
+    e.nav = 1 + (rnd() % 500000) / 10000.0;
+    Record r = testing::fundRecord(e, 1 + i % 28);
+    if (i % 17 == 0) r[13] = Value::number(123.456);  // hand-typed derived values are overwritten
+    records.push_back(r);
+  }
+  auto failing = records;
+  failing[3999][6] = Value::number(0);  // a purchase at a NAV of 0: division by zero
+  failing[3999][4] = Value::number(10);
+  for (const auto* table : {&records, &failing}) {
+    std::filesystem::create_directories(dir.file("walk"));
+    std::filesystem::create_directories(dir.file("cursor"));
+    const std::string a = dir.file("walk/F.fnd"), b = dir.file("cursor/F.fnd");  // one name: the header holds it
+    testing::writeRecords(a, *table);
+    testing::writeRecords(b, *table);
+    for (int pass = 0; pass < 2; ++pass) {
+      Table ta, tb;
+      testing::openFund(ta, a);
+      testing::openFund(tb, b);
+      ta.moveTo(77);
+      tb.moveTo(77);
+      const RecalcOutcome oa = recalculate(ta), ob = recalculateRecordByRecord(tb);
+      EXPECT_EQ(oa.ok, ob.ok);
+      EXPECT_EQ(oa.record, ob.record);
+      EXPECT_EQ(oa.message, ob.message);
+      EXPECT_EQ(ta.recNo(), tb.recNo());
+      EXPECT_EQ(ta.state(), tb.state());
+      EXPECT_EQ(ta.eof(), tb.eof());
+      EXPECT_TRUE(ta.activeRecord() == tb.activeRecord()) << "the current record as the controls show it";
+      ta.close();
+      tb.close();
+      const std::string fa = testing::readFile(a), fb = testing::readFile(b);
+      size_t at = 0;
+      while (at < fa.size() && at < fb.size() && fa[at] == fb[at]) ++at;
+      EXPECT_TRUE(fa == fb) << "pass " << pass << (table == &failing ? " failing" : "") << ": sizes " << fa.size() << " "
+                            << fb.size() << ", first difference at byte " << at;
+    }
+  }
+}
+
 TEST(Real48, NarrowsTo40BitsRoundingHalfAwayFromZero) {
   struct Case {
     long double in, out;
