@@ -30,13 +30,14 @@ namespace {
 using namespace kova;
 
 const char* kUsage =
-    "usage: kova-ledger recalc TABLE | dump TABLE | export TABLE [FILE.csv] | import TABLE FILE.csv | "
+    "usage: kova-ledger recalc TABLE | dump TABLE [--from N] [--count M] | export TABLE [FILE.csv] | import TABLE FILE.csv | "
     "create NAME | templates [--force] DIR";
 
 const char* kHelp =
     "\n"
     "  recalc TABLE            recalculate the derived fields of a fund table\n"
-    "  dump TABLE              print the records as JSON\n"
+    "  dump TABLE [--from N] [--count M]\n"
+    "                          print the records as JSON: from record N (default 1), at most M\n"
     "  export TABLE [FILE]     write the records as CSV (to standard output without FILE); an existing\n"
     "                          FILE is replaced only once the whole table was read and written\n"
     "  import TABLE FILE       append the records of a CSV file (all of them, or none)\n"
@@ -115,26 +116,33 @@ std::optional<std::string> plainText(const Value& v) {
   }
 }
 
+// The JSON string of `s`: runs of plain characters go over whole, the rest escaped.
 std::string jsonString(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  out.push_back('"');
+  size_t run = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s, run, i - run);
+    run = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
+      default: {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+        out += buf;
+      }
     }
   }
-  return out + "\"";
+  out.append(s, run, std::string::npos);
+  out.push_back('"');
+  return out;
 }
 
 std::string jsonValue(const Value& v) {
@@ -171,24 +179,62 @@ int recalc(const std::string& path) {
   return 0;
 }
 
-int dump(const std::string& path) {
+// Prints records `from` (1-based) on, at most `count` of them, as a JSON array.  Only the records
+// shown are read.
+int dump(const std::string& path, uint32_t from, uint32_t count) {
   try {
     Table table;
     openFundTable(table, path, true);
-    std::ostream& out = std::cout;
-    out << "[";
     const auto& fields = table.fields();
-    for (table.first(); !table.eof(); table.next()) {
-      out << (table.recNo() == 1 ? "\n{" : ",\n{");
-      for (size_t i = 0; i < fields.size(); ++i)
-        out << (i ? "," : "") << jsonString(fields[i]->name()) << ":" << jsonValue(fields[i]->value());
-      out << "}";
+    std::vector<std::string> keys;  // "name": for each field, made once
+    for (const auto& f : fields) keys.push_back(jsonString(f->name()) + ":");
+    std::string out = "[";
+    bool any = false;
+    const uint32_t total = table.recordCount();
+    if (from >= 1 && from <= total) {
+      table.moveTo(from);
+      for (uint32_t shown = 0; shown < count && !table.eof(); ++shown) {
+        out += any ? ",\n{" : "\n{";
+        any = true;
+        for (size_t i = 0; i < fields.size(); ++i) {
+          if (i) out.push_back(',');
+          out += keys[i];
+          out += jsonValue(fields[i]->value());
+        }
+        out.push_back('}');
+        if (out.size() >= (1u << 16)) {
+          std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
+          out.clear();
+        }
+        if (table.recNo() == total) break;
+        table.next();
+      }
     }
-    out << (table.recordCount() ? "\n]\n" : "]\n");
-    return out.flush() ? 0 : fail(path, "Cannot write the output");
+    out += any ? "\n]\n" : "]\n";
+    std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
+    return std::cout.flush() ? 0 : fail(path, "Cannot write the output");
   } catch (const std::exception& e) {
     return fail(path, e.what());
   }
+}
+
+// The value of a "--from"/"--count" option: a whole number of at least 1.
+std::optional<uint32_t> positiveNumber(const std::string& text) {
+  if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const unsigned long long v = std::stoull(text);
+  if (v < 1 || v > 0xFFFFFFFFull) return std::nullopt;
+  return static_cast<uint32_t>(v);
+}
+
+int dumpCommand(const std::vector<std::string>& args) {
+  uint32_t from = 1, count = 0xFFFFFFFFu;
+  for (size_t i = 2; i < args.size(); i += 2) {
+    if (i + 1 >= args.size()) return usage();
+    auto v = positiveNumber(args[i + 1]);
+    if (!v || (args[i] != "--from" && args[i] != "--count")) return usage();
+    (args[i] == "--from" ? from : count) = *v;
+  }
+  return dump(args[1], from, count);
 }
 
 int exportCsv(const std::string& path, const std::string& csvPath) {
@@ -383,6 +429,7 @@ int main(int argc, char** argv) {
   // Past a file-size limit a write then fails with EFBIG, which the engine reports and undoes,
   // instead of the signal ending the program part-way.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::ios::sync_with_stdio(false);  // the output is written in large runs, not through stdio
   kova::setStorageNoticeHandler([](const std::string& text) { std::cerr << "kova-ledger: " << printable(text) << "\n"; });
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
@@ -393,7 +440,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (cmd == "recalc" && args.size() == 2) return recalc(args[1]);
-    if (cmd == "dump" && args.size() == 2) return dump(args[1]);
+    if (cmd == "dump" && args.size() >= 2) return dumpCommand(args);
     if (cmd == "export" && (args.size() == 2 || args.size() == 3)) return exportCsv(args[1], args.size() == 3 ? args[2] : "");
     if (cmd == "import" && args.size() == 3) return importCsv(args[1], args[2]);
     if (cmd == "create" && args.size() == 2) return create(args[1]);

@@ -1,6 +1,8 @@
 #include "cli/spelling.h"
 
 #include <charconv>
+#include <cstdlib>
+#include <string_view>
 #include <cmath>
 #include <cstdio>
 
@@ -13,10 +15,43 @@ constexpr const char* kDayMark = "day:";
 
 }  // namespace
 
+// The fewest significant digits that read back to the same double, written in plain decimals
+// for magnitudes from 1e-7 up to 1e21 and in exponent form outside them, as JSON readers and
+// spreadsheets expect.  Never more digits than the fewest: a large integral value is padded with
+// zeros, not with the digits of its exact binary value.
 std::string number(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  return formatShortest(value);
+  if (value == 0) return std::signbit(value) ? "-0" : "0";
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
+  const size_t e = sci.find('e');
+  const bool negative = sci[0] == '-';
+  std::string digits;
+  for (char c : sci.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
+    if (c != '.') digits.push_back(c);
+  const int exponent = std::stoi(std::string(sci.substr(e + 1)));
+  const int k = static_cast<int>(digits.size());
+  const int n = exponent + 1;  // the decimal point stands after n digits
+  std::string out = negative ? "-" : "";
+  if (k <= n && n <= 21) {
+    out += digits;
+    out.append(static_cast<size_t>(n - k), '0');
+  } else if (0 < n && n <= 21) {
+    out += digits.substr(0, static_cast<size_t>(n));
+    out += '.';
+    out += digits.substr(static_cast<size_t>(n));
+  } else if (-6 < n && n <= 0) {
+    out += "0.";
+    out.append(static_cast<size_t>(-n), '0');
+    out += digits;
+  } else {
+    out += digits.substr(0, 1);
+    if (k > 1) out += "." + digits.substr(1);
+    out += (n - 1 < 0 ? "e-" : "e+") + std::to_string(std::abs(n - 1));
+  }
+  return out;
 }
 
 std::string date(kova::Date d) {

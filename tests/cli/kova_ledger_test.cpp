@@ -529,5 +529,54 @@ TEST(KovaLedger, AStaleJournalIsReportedAndNeverApplied) {
   for (size_t i = 0; i < backup.size(); ++i) ASSERT_TRUE(table[i] == backup[i]) << "record " << i + 1;
 }
 
+// dump shows a window of the records; numbers come in the fewest digits that read back exactly,
+// padded with zeros rather than with the digits of their binary value.
+TEST(KovaLedger, DumpShowsTheAskedRecordsInTheFewestDigits) {
+  TempDir dir;
+  const double navs[] = {-2.3187660419671642e+19, 1e21, 1e-7, 0.000001, 123.456, 0.1 + 0.2, 1.7976931348623157e308};
+  const char* shown[] = {"-23187660419671642000", "1e+21", "1e-7", "0.000001", "123.456", "0.30000000000000004",
+                         "1.7976931348623157e+308"};
+  std::vector<Record> records;
+  for (double nav : navs) {
+    Record r(14);
+    r[6] = Value::number(nav);
+    records.push_back(r);
+  }
+  testing::writeRecords(dir.file("N.fnd"), records);
+  const std::string all = run("dump N.fnd", dir).out;
+  for (const char* s : shown) EXPECT_NE(all.find(std::string("\"NAV\":") + s + ","), std::string::npos) << s << "\n" << all;
+  // Every spelling reads back to its double: export, import into a copy, compare bit for bit.
+  ASSERT_EQ(run("export N.fnd n.csv", dir).exit, 0);
+  testing::writeRecords(dir.file("M.fnd"), {});
+  ASSERT_EQ(run("import M.fnd n.csv", dir).exit, 0);
+  EXPECT_EQ(testing::readRecords(dir.file("M.fnd")), testing::readRecords(dir.file("N.fnd")));
+
+  struct Case {
+    const char* args;
+    int exit;
+    size_t records;
+    const char* firstNav;
+  } cases[] = {
+      {"--from 3 --count 2", 0, 2, "1e-7"},
+      {"--count 1", 0, 1, "-23187660419671642000"},
+      {"--from 7", 0, 1, "1.7976931348623157e+308"},
+      {"--from 8", 0, 0, ""},
+      {"--from 0", 2, 0, ""},
+      {"--count x", 2, 0, ""},
+      {"--from", 2, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Result r = run(std::string("dump N.fnd ") + c.args, dir);
+    EXPECT_EQ(r.exit, c.exit) << r.err;
+    if (c.exit) continue;
+    size_t n = 0;
+    for (size_t at = r.out.find("{"); at != std::string::npos; at = r.out.find("{", at + 1)) ++n;
+    EXPECT_EQ(n, c.records) << r.out;
+    if (c.records) EXPECT_NE(r.out.find(std::string("\"NAV\":") + c.firstNav + ","), std::string::npos) << r.out;
+    else EXPECT_EQ(r.out, "[]\n");
+  }
+}
+
 }  // namespace
 }  // namespace kova
