@@ -4,6 +4,22 @@
 
 namespace kova::csv {
 
+void appendField(std::string& out, const std::string& f) {
+  if (f.find_first_of(",\"\r\n") == std::string::npos) {
+    out += f;
+    return;
+  }
+  out.push_back('"');
+  size_t run = 0;
+  for (size_t at = f.find('"'); at != std::string::npos; at = f.find('"', at + 1)) {
+    out.append(f, run, at + 1 - run);
+    out.push_back('"');
+    run = at + 1;
+  }
+  out.append(f, run, std::string::npos);
+  out.push_back('"');
+}
+
 void writeRow(std::ostream& out, const std::vector<std::string>& fields) {
   for (size_t i = 0; i < fields.size(); ++i) {
     if (i) out << ',';

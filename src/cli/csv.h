@@ -11,6 +11,8 @@
 namespace kova::csv {
 
 void writeRow(std::ostream& out, const std::vector<std::string>& fields);
+// Appends one field (quoted when it must be) to a row being built in `out`.
+void appendField(std::string& out, const std::string& field);
 
 class Reader {
  public:

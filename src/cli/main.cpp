@@ -259,11 +259,22 @@ int exportCsv(const std::string& path, const std::string& csvPath) {
     std::vector<std::string> row;
     for (const auto& f : table.fields()) row.push_back(f->name());
     csv::writeRow(out, row);
+    // Rows are built in one buffer and written in large runs.
+    std::string buffer;
+    const auto& fields = table.fields();
     for (table.first(); !table.eof(); table.next()) {
-      row.clear();
-      for (const auto& f : table.fields()) row.push_back(plainText(f->value()).value_or(""));
-      csv::writeRow(out, row);
+      for (size_t i = 0; i < fields.size(); ++i) {
+        if (i) buffer.push_back(',');
+        if (auto text = plainText(fields[i]->value())) csv::appendField(buffer, *text);
+      }
+      buffer += "\r\n";
+      if (buffer.size() >= (1u << 16)) {
+        out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        buffer.clear();
+      }
+      if (table.recNo() == table.recordCount()) break;
     }
+    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
   } catch (const std::exception& e) {
     return fail(path, e.what());
   }
