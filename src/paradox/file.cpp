@@ -199,6 +199,8 @@ void File::sync() {
   if (r != 0) fail("Cannot flush");
 }
 
+void File::adviseWillNeed() const { (void)::posix_fadvise(fd_, 0, 0, POSIX_FADV_WILLNEED); }
+
 void File::startWriteback(uint64_t offset, uint64_t n) {
   // Only a hint: the later sync() is what makes the data durable, so failures are ignored.
   Env::current().startWriteback(fd_, static_cast<off_t>(offset), static_cast<off_t>(n));

@@ -53,6 +53,8 @@ class File {
   uint64_t size() const;
   void truncate(uint64_t size);
   void sync();  // data and size on disk
+  // Asks the system to start reading the whole file into memory, without waiting for it.
+  void adviseWillNeed() const;
   // Asks the system to start writing a range to disk now, without waiting for it.
   void startWriteback(uint64_t offset, uint64_t n);
 

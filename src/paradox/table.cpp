@@ -49,6 +49,7 @@ std::string baseName(const std::string& path) {
 }
 
 constexpr size_t kBlockHead = 6;
+constexpr uint32_t kEagerIndexBlocks = 1024;
 
 }  // namespace
 
@@ -224,48 +225,145 @@ class Table::Impl {
     throw CorruptError(path_ + " is not a readable Paradox table: " + what);
   }
 
-  // Walks the block list from the first block, reading only the block headers, and records each
-  // block's record count.  Rejects cycles, dangling links and counts that disagree.
+  // The index of the block list is built lazily from its two ends: chain_/counts_ hold the blocks
+  // found walking forwards from the first block, back_/backCounts_ those found walking backwards
+  // from the last.  Reading the first or the last records of a large table thus reads a few block
+  // headers, not all of them; a position in between extends the nearer walk, and a change first
+  // completes the list (and with it every check of the list).  Rejects cycles, dangling links and
+  // counts that disagree as it meets them.
   void buildIndex() {
     chain_.clear();
     counts_.clear();
+    back_.clear();
+    backCounts_.clear();
+    backPrefix_.assign(1, 0);
     free_.clear();
-    const uint32_t perBlock = h_.recordsPerBlock();
-    std::vector<bool> seen(size_t{h_.fileBlocks} + 1, false);
-    uint64_t total = 0;
-    uint16_t prev = 0;
-    uint16_t n = h_.firstBlock;
-    uint8_t head[kBlockHead];
-    while (n != 0) {
-      if (n > h_.fileBlocks) corrupt("a block link points past the end of the file");
-      if (seen[n]) corrupt("the block list runs in a circle");
-      seen[n] = true;
-      file_.readAt(h_.headerSize + uint64_t{n - 1u} * h_.blockSize, head, kBlockHead);
-      const uint16_t next = get16(head);
-      const uint16_t back = get16(head + 2);
-      const int16_t addSize = static_cast<int16_t>(get16(head + 4));
-      if (back != prev) corrupt("block " + std::to_string(n) + " does not link back to block " + std::to_string(prev));
-      uint32_t count;
-      if (addSize < 0) {
-        count = 0;
-      } else {
-        if (addSize % h_.recordSize != 0) corrupt("block " + std::to_string(n) + " has an invalid record count");
-        count = addSize / h_.recordSize + 1u;
-        if (count > perBlock) corrupt("block " + std::to_string(n) + " holds more records than fit");
-      }
-      chain_.push_back(n);
-      counts_.push_back(static_cast<uint16_t>(count));
-      total += count;
-      prev = n;
-      n = next;
+    seen_.assign(size_t{h_.fileBlocks} + 1, false);
+    frontRecords_ = backRecords_ = 0;
+    prefix_.assign(1, 0);
+    prefixValid_ = 0;
+    lastCi_ = 0;
+    advised_ = false;
+    complete_ = false;
+    nextFront_ = h_.firstBlock;
+    nextBack_ = h_.lastBlock;
+    if (h_.firstBlock == 0 || h_.lastBlock == 0) {
+      if (h_.firstBlock != h_.lastBlock) corrupt("the block list does not end at the last block");
+      finishIndex();
+      return;
     }
-    if (prev != h_.lastBlock) corrupt("the block list does not end at the last block");
+    stepFront();
+    if (!complete_) stepBack();
+    // A table of modest size is indexed whole at once, so that damage anywhere in its list is
+    // found at open; only large tables wait for the records asked for.
+    if (h_.fileBlocks <= kEagerIndexBlocks) completeIndex();
+  }
+
+  struct BlockHead {
+    uint16_t next, back;
+    uint32_t count;
+  };
+
+  BlockHead readBlockHead(uint16_t n) {
+    if (n > h_.fileBlocks) corrupt("a block link points past the end of the file");
+    if (seen_[n]) corrupt("the block list runs in a circle");
+    uint8_t head[kBlockHead];
+    file_.readAt(h_.headerSize + uint64_t{n - 1u} * h_.blockSize, head, kBlockHead);
+    BlockHead b{get16(head), get16(head + 2), 0};
+    const int16_t addSize = static_cast<int16_t>(get16(head + 4));
+    if (addSize >= 0) {
+      if (addSize % h_.recordSize != 0) corrupt("block " + std::to_string(n) + " has an invalid record count");
+      b.count = addSize / h_.recordSize + 1u;
+      if (b.count > h_.recordsPerBlock()) corrupt("block " + std::to_string(n) + " holds more records than fit");
+    }
+    seen_[n] = true;
+    return b;
+  }
+
+  // Visits the next block of the forward walk (or meets the backward walk there).
+  void stepFront() {
+    const uint16_t n = nextFront_;
+    const uint16_t prev = chain_.empty() ? 0 : chain_.back();
+    if (n == 0) {
+      if (!back_.empty() || prev != h_.lastBlock) corrupt("the block list does not end at the last block");
+      return finishIndex();
+    }
+    if (!back_.empty() && n == back_.back()) {
+      if (nextBack_ != prev) corrupt("block " + std::to_string(n) + " does not link back to block " + std::to_string(prev));
+      return finishIndex();
+    }
+    const BlockHead b = readBlockHead(n);
+    if (b.back != prev) corrupt("block " + std::to_string(n) + " does not link back to block " + std::to_string(prev));
+    chain_.push_back(n);
+    counts_.push_back(static_cast<uint16_t>(b.count));
+    frontRecords_ += b.count;
+    nextFront_ = b.next;
+    if (nextFront_ == 0) stepFront();  // the end: check it now
+  }
+
+  // Visits the next block of the backward walk (or meets the forward walk there).
+  void stepBack() {
+    const uint16_t n = nextBack_;
+    const uint16_t succ = back_.empty() ? 0 : back_.back();
+    if (n == 0 || (!chain_.empty() && n == chain_.back())) {
+      if (n == 0 || nextFront_ != succ)
+        corrupt("block " + std::to_string(succ) + " does not link back to block " + std::to_string(n));
+      return finishIndex();
+    }
+    const BlockHead b = readBlockHead(n);
+    if (b.next != succ) corrupt("the block list does not end at the last block");
+    back_.push_back(n);
+    backCounts_.push_back(static_cast<uint16_t>(b.count));
+    backRecords_ += b.count;
+    backPrefix_.push_back(static_cast<uint32_t>(backRecords_));
+    nextBack_ = b.back;
+  }
+
+  // Both walks met: the list is whole.
+  void finishIndex() {
+    for (size_t i = back_.size(); i-- > 0;) {
+      chain_.push_back(back_[i]);
+      counts_.push_back(backCounts_[i]);
+    }
+    const uint64_t total = frontRecords_ + backRecords_;
+    back_.clear();
+    backCounts_.clear();
+    backPrefix_.assign(1, 0);
+    frontRecords_ = total;
+    backRecords_ = 0;
+    complete_ = true;
     if (total != h_.recordCount)
       corrupt("the header counts " + std::to_string(h_.recordCount) + " records but the blocks hold " + std::to_string(total));
     for (uint32_t b = 1; b <= h_.fileBlocks; ++b)
-      if (!seen[b]) free_.insert(static_cast<uint16_t>(b));
+      if (!seen_[b]) free_.insert(static_cast<uint16_t>(b));
     prefix_.assign(chain_.size() + 1, 0);
     prefixValid_ = 0;
+  }
+
+  void completeIndex() {
+    while (!complete_) stepFront();
+  }
+
+  // The block and slot of record `seq`, extending the lazy index as far as it needs.
+  void locateBlock(uint32_t seq, uint16_t& block, uint32_t& slot) {
+    const uint64_t total = h_.recordCount;
+    for (int steps = 0; !complete_ && seq > frontRecords_ && total - seq >= backRecords_; ++steps) {
+      if (steps == 16 && !advised_) {
+        file_.adviseWillNeed();  // a long walk: let the system read the file ahead of it
+        advised_ = true;
+      }
+      if (seq - frontRecords_ <= total - backRecords_ - seq + 1) stepFront(); else stepBack();
+    }
+    if (complete_ || seq <= frontRecords_) {
+      size_t ci;
+      locate(seq, ci, slot);
+      block = chain_[ci];
+      return;
+    }
+    const uint32_t fromEnd = static_cast<uint32_t>(total - seq);  // 0 for the last record
+    const size_t i = static_cast<size_t>(std::upper_bound(backPrefix_.begin(), backPrefix_.end(), fromEnd) - backPrefix_.begin()) - 1;
+    block = back_[i];
+    slot = backCounts_[i] - 1 - (fromEnd - backPrefix_[i]);
   }
 
   // ---- positions ------------------------------------------------------------------------------
@@ -310,10 +408,10 @@ class Table::Impl {
     if (h_.encrypted()) throw Error("Table " + path_ + " is encrypted and cannot be read");
     blocks_->trim();
     if (memo_) memo_->trim();
-    size_t ci;
+    uint16_t block;
     uint32_t slot;
-    locate(seq, ci, slot);
-    const uint8_t* rec = blocks_->read(chain_[ci] - 1u) + kBlockHead + size_t{slot} * h_.recordSize;
+    locateBlock(seq, block, slot);
+    const uint8_t* rec = blocks_->read(block - 1u) + kBlockHead + size_t{slot} * h_.recordSize;
     std::vector<uint8_t> copy;
     if (memo_) {
       // Reading a memo may load other blocks; keep the record itself apart from the cache.
@@ -415,9 +513,10 @@ class Table::Impl {
 
   // ---- transactions ---------------------------------------------------------------------------
 
-  void requireWritable() const {
+  void requireWritable() {
     checkUsable();
     if (!readOnlyReason_.empty()) throw ReadOnlyError("Table " + path_ + " cannot be changed: " + readOnlyReason_);
+    completeIndex();
   }
 
   void beginTxn() {
@@ -775,6 +874,13 @@ class Table::Impl {
   bool hasBlobs_ = false;
   std::vector<uint16_t> chain_;
   std::vector<uint16_t> counts_;
+  bool complete_ = false;
+  std::vector<uint16_t> back_, backCounts_;
+  std::vector<uint32_t> backPrefix_;  // records in back_[0..i), counted from the end
+  uint64_t frontRecords_ = 0, backRecords_ = 0;
+  uint16_t nextFront_ = 0, nextBack_ = 0;
+  std::vector<bool> seen_;
+  bool advised_ = false;
   mutable std::vector<uint32_t> prefix_;
   mutable size_t prefixValid_ = 0;
   mutable size_t lastCi_ = 0;

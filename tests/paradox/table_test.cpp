@@ -11,6 +11,7 @@
 
 #include "../support/temp_dir.h"
 #include "fixtures.h"
+#include "paradox/env.h"
 #include "paradox/table.h"
 
 using namespace px;
@@ -364,4 +365,69 @@ TEST(TableUpdate, AnUnchangedRecordIsNotWritten) {
   t->update(5, changed);
   EXPECT_NE(std::filesystem::last_write_time(path), before);
   EXPECT_TRUE(std::signbit(t->read(5)[13].asNumber()));
+}
+
+namespace {
+// Counts the reads of the engine, to see how much of a file an operation touches.
+class CountingEnv : public Env {
+ public:
+  int reads = 0;
+  ssize_t preadv(int fd, const iovec* iov, int count, off_t offset) override {
+    ++reads;
+    return Env::preadv(fd, iov, count, offset);
+  }
+};
+}  // namespace
+
+// A large table is indexed from its two ends as far as the records asked for: its first and last
+// records cost a few reads, any order of reads finds the right records, and damage in the middle
+// of the block list is found once the two walks meet, or at once by a change.
+TEST(TableIndex, LargeTablesAreIndexedLazilyFromBothEnds) {
+  TempDir dir;
+  const std::string path = dir.file("big.db");
+  const uint32_t n = 9000;  // about 1,300 blocks of 1 KB
+  {
+    auto t = Table::create(path, kova::test::fundFields(), {.blockSizeKB = 1});
+    t->beginBatch();
+    for (uint32_t i = 0; i < n; ++i) t->append(kova::test::fundRecord(i));
+    t->commit();
+  }
+  {
+    CountingEnv counting;
+    Env* previous = Env::set(&counting);
+    auto t = Table::open(path, OpenMode::ReadOnly);
+    expectSameRecord(t->read(1), kova::test::fundRecord(0));
+    expectSameRecord(t->read(n), kova::test::fundRecord(n - 1));
+    expectSameRecord(t->read(n - 40), kova::test::fundRecord(n - 41));
+    Env::set(previous);
+    EXPECT_LT(counting.reads, 40) << "reads for the first and last records";
+  }
+  {
+    auto t = Table::open(path, OpenMode::ReadOnly);
+    std::mt19937 rng(3);
+    for (int k = 0; k < 300; ++k) {
+      const uint32_t seq = 1 + rng() % n;
+      ASSERT_EQ(t->read(seq)[1].asText(), "Purchase " + std::to_string(seq - 1)) << "record " << seq;
+    }
+    for (uint32_t seq = 1; seq <= n; ++seq) ASSERT_EQ(t->read(seq)[1].asText(), "Purchase " + std::to_string(seq - 1));
+  }
+  // Break the back link of a block in the middle of the list.
+  auto bytes = kova::test::slurp(path);
+  const size_t headerSize = static_cast<uint8_t>(bytes[2]) | static_cast<uint8_t>(bytes[3]) << 8;
+  const size_t middle = headerSize + 650 * 1024;
+  bytes[middle + 2] = static_cast<char>(bytes[middle + 2] + 7);
+  kova::test::spit(path, bytes);
+  {
+    auto t = Table::open(path, OpenMode::ReadOnly);
+    EXPECT_EQ(t->read(n)[1].asText(), "Purchase " + std::to_string(n - 1));
+    try {
+      for (uint32_t seq = 1; seq <= n; ++seq) t->read(seq);
+      ADD_FAILURE() << "the broken link went unseen";
+    } catch (const CorruptError& e) {
+      EXPECT_NE(std::string(e.what()).find("link back"), std::string::npos) << e.what();
+    }
+  }
+  auto t = Table::open(path);
+  EXPECT_THROW(t->append(kova::test::fundRecord(1)), CorruptError);
+  EXPECT_EQ(kova::test::slurp(path), bytes) << "nothing written";
 }
