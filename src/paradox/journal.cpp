@@ -196,15 +196,13 @@ Journal::Plan Journal::plan(const std::string& journalPath, const File& table, c
   };
   if (raw.size() >= kHeaderSize && std::memcmp(raw.data(), kFamily, 7) == 0 && raw[7] != kMagic[7])
     return unmatched("it was written by another version of the program and cannot be checked against the table");
-  if (raw.size() < kHeaderSize || std::memcmp(raw.data(), kMagic, 8) != 0) {
+  if (raw.size() < kHeaderSize) {
     // A kill right after the journal was made leaves it shorter than its header; the table was not
-    // touched before the header reached the disk.  Anything else is not a journal of ours.
-    if (raw.size() < kHeaderSize && std::memcmp(raw.data(), kMagic, std::min<size_t>(8, raw.size())) == 0) {
-      plan.kind = Plan::kEmpty;
-      return plan;
-    }
-    return unmatched("it is not a journal of this program");
+    // touched before the whole header reached the disk.
+    plan.kind = Plan::kEmpty;
+    return plan;
   }
+  if (std::memcmp(raw.data(), kMagic, 8) != 0) return unmatched("it is not a journal of this program");
   if (get32(raw.data() + 40) != crc32c(0, raw.data(), 40)) {
     plan.kind = Plan::kEmpty;  // torn while its header was written
     return plan;
