@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -64,6 +65,9 @@ TAppForm1::TAppForm1(QWidget* parent) : QMainWindow(parent) {
   setWindowIcon(pictures::ProgramIconSet());
   buildWindow();
   buildMenu();
+  // The layout is fixed: the window keeps the size of its menu bar and client area.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  setWindowFlag(Qt::WindowMaximizeButtonHint, false);
   nameControls();
   FormCreate();
 }

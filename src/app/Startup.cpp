@@ -13,6 +13,7 @@
 #include "ledger/Errorfrm.h"
 #include "platform/Dialogs.h"
 #include "platform/Regional.h"
+#include "platform/WindowPlace.h"
 
 int RunKova() {
   AppFormActivated = false;
@@ -53,7 +54,7 @@ int RunKova() {
 
   QObject::connect(switchboard, &TAppForm1::closed, qApp, &QCoreApplication::quit,
                    Qt::QueuedConnection);
-  switchboard->move(5, 12);
+  kova::platform::PlaceFrame(switchboard, QPoint(5, 12));
   switchboard->show();
   const int code = QApplication::exec();
 

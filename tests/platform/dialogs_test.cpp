@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -140,6 +139,8 @@ void inspectNextModal(Inspect inspect) {
   });
 }
 
+QLabel* labelNamed(QWidget* box, const char* name) { return box->findChild<QLabel*>(name); }
+
 TEST(QtUiTest, TheMessageBoxHasNoIconAndOneOkButton) {
   QtUi real;
   // An active window in the corner: the box still goes to the middle of the screen.
@@ -148,14 +149,14 @@ TEST(QtUiTest, TheMessageBoxHasNoIconAndOneOkButton) {
   corner.show();
   corner.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&corner));
-  inspectNextModal([](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    ASSERT_NE(box, nullptr);
+  inspectNextModal([](QWidget* box) {
     EXPECT_EQ(box->windowTitle(), "KOVA.EXE");
-    EXPECT_EQ(box->text(), "Please select a fund table first...");
-    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
-    ASSERT_EQ(box->buttons().size(), 1);
-    EXPECT_EQ(box->buttons()[0]->text(), "&OK");
+    ASSERT_NE(labelNamed(box, "text"), nullptr);
+    EXPECT_EQ(labelNamed(box, "text")->text(), "Please select a fund table first...");
+    EXPECT_EQ(labelNamed(box, "icon"), nullptr);
+    const auto buttons = box->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->text(), "&OK");
     const QPoint offCentre =
         box->frameGeometry().center() - box->screen()->availableGeometry().center();
     EXPECT_LE(offCentre.manhattanLength(), 1) << "not centred on the screen";
@@ -163,13 +164,35 @@ TEST(QtUiTest, TheMessageBoxHasNoIconAndOneOkButton) {
   real.messageBox("KOVA.EXE", "Please select a fund table first...");
 }
 
+// A short text does not make the box narrower than its caption with the title bar's icon and
+// buttons; a long one is shown whole, leading blanks included.
+TEST(QtUiTest, TheMessageBoxFitsItsCaptionAndItsText) {
+  QtUi real;
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const QString caption = "KOVA.EXE";
+  for (const QString text : {QString("             Done."), QString("Done."),
+                             QString("Unable to write to /home/someone/.config/kova/KOVA.INI")}) {
+    inspectNextModal([&](QWidget* box) {
+      EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(caption) + 100) << text.toStdString();
+      QLabel* label = labelNamed(box, "text");
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->text(), text);
+      EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(text)) << text.toStdString();
+      // The layout is fixed: the box cannot be made larger or smaller.
+      EXPECT_EQ(box->minimumSize(), box->maximumSize());
+    });
+    real.messageBox(caption, text);
+  }
+}
+
 TEST(QtUiTest, TheErrorBoxHasAStopIcon) {
   QtUi real;
-  inspectNextModal([](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    ASSERT_NE(box, nullptr);
+  inspectNextModal([](QWidget* box) {
     EXPECT_EQ(box->windowTitle(), "KOVA");
-    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    ASSERT_NE(labelNamed(box, "icon"), nullptr);
+    EXPECT_FALSE(labelNamed(box, "icon")->pixmap().isNull());
+    EXPECT_EQ(labelNamed(box, "text")->text(), "Boom.");
   });
   real.errorBox("KOVA", "Boom.");
 }
