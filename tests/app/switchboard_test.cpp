@@ -185,7 +185,10 @@ TEST_F(SwitchboardTest, ExitMenuAndCloseAllCloseTheSwitchboard) {
   }
 }
 
+// No calculator on PATH either: the command does nothing visible.
 TEST_F(SwitchboardTest, UtilityCommandsShowNothingWhileTheirWindowsAreMissing) {
+  QTemporaryDir nothing;
+  EnvGuard noPrograms("PATH", nothing.path().toUtf8());
   TAppForm1& f = create();
   f.CalcSpeedButton->click();
   f.CalenSpeedButton->click();
