@@ -219,4 +219,16 @@ TEST_F(SwitchboardTest, TheWindowLooksLikeTheSwitchboard) {
     f.grab().save(qEnvironmentVariable("KOVA_SCREENSHOT"));
 }
 
+// The layout is fixed: enlarging the window would only show plain grey beyond it.
+TEST_F(SwitchboardTest, TheWindowKeepsTheSizeOfItsLayout) {
+  TAppForm1& f = create();
+  f.show();
+  EXPECT_EQ(f.minimumSize(), f.maximumSize());
+  EXPECT_EQ(f.centralWidget()->size(), QSize(619, 415));
+  EXPECT_EQ(f.height(), f.menuBar()->height() + 415);
+  f.resize(900, 700);
+  EXPECT_EQ(f.width(), 619);
+  EXPECT_EQ(f.centralWidget()->size(), QSize(619, 415));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <stdexcept>
 
 #include "platform/Application.h"
@@ -17,6 +18,7 @@
 #include "qt_printers.h"
 #include "platform/OpenDialog.h"
 #include "platform/ScriptedUi.h"
+#include "platform/WindowPlace.h"
 
 using namespace kova::platform;
 
@@ -212,6 +214,29 @@ TEST(QtUiTest, TheInputBoxTakes255CharactersAndCancelGivesNothing) {
   });
   EXPECT_EQ(real.inputBox("Create Fund Table", "New fund name (up to 8 chars, no ext.)", "dflt", 255),
             std::nullopt);
+}
+
+// A window placed before its first show gets its final size at once: a resize while it is shown
+// would make the window manager place its client area instead of its frame.
+TEST(WindowPlaceTest, AWindowKeepsTheSizeAndPlaceItWasGivenBeforeItsShow) {
+  QDialog window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(new QLabel("A label that asks for some room"));
+  PlaceFrame(&window, QPoint(98, 95));
+  EXPECT_TRUE(window.testAttribute(Qt::WA_Resized));
+  const QSize settled = window.size();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(window.size(), settled);
+  EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(98, 95));
+
+  window.hide();
+  PlaceFrame(&window, QPoint(200, 150));
+  window.show();
+  EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(200, 150));
+  CentreFrameOnScreen(&window);
+  const QPoint offCentre = window.frameGeometry().center() - window.screen()->availableGeometry().center();
+  EXPECT_LE(offCentre.manhattanLength(), 1);
 }
 
 }  // namespace
