@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +20,7 @@
 #include "app/ViewOpen.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "util/Launch.h"
 
 using kova::platform::Guarded;
 
@@ -64,6 +66,9 @@ TAppForm1::TAppForm1(QWidget* parent) : QMainWindow(parent) {
   setWindowIcon(pictures::ProgramIconSet());
   buildWindow();
   buildMenu();
+  // The layout is fixed: the window keeps the size of its menu bar and client area.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  setWindowFlag(Qt::WindowMaximizeButtonHint, false);
   nameControls();
   FormCreate();
 }
@@ -276,11 +281,15 @@ void TAppForm1::FormView1Click() { openSelected(&OpenInFormView, false); }
 void TAppForm1::NewTableButtonClick() { CreateFundTable(QStringLiteral("             Done.")); }
 void TAppForm1::CreateFundTable1Click() { CreateFundTable(QStringLiteral("Done.")); }
 
-// The utility windows join as they are built; until then these commands show nothing.
+// The utility windows exist once start-up has made them; a switchboard made alone (in a test)
+// has none to show.
 void TAppForm1::About1Click() {
   if (AboutBox) AboutBox->exec();
 }
-void TAppForm1::CalcSpeedButtonClick() {}
+// Without a calculator on the system nothing happens, and nothing is shown.
+void TAppForm1::CalcSpeedButtonClick() {
+  LaunchProgram(QString::fromLatin1(kCalculatorProgram), QString(), QString(), kShowNormal);
+}
 void TAppForm1::CalenSpeedButtonClick() {
   if (CalendarForm) CalendarForm->exec();
 }

@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "app/Appunit1.h"
-#include "app/Fsplash.h"
 #include "app/Globals.h"
 #include "app/Pictures.h"
 #include "dataset/notices.h"
 #include "ledger/Errorfrm.h"
 #include "platform/Dialogs.h"
 #include "platform/Regional.h"
+#include "platform/WindowPlace.h"
+#include "util/Aboutbx.h"
+#include "util/Calform.h"
+#include "util/Fsplash.h"
 
 int RunKova() {
   AppFormActivated = false;
@@ -23,7 +26,7 @@ int RunKova() {
   // The switchboard alone ends the program, whatever non-modal windows are still open.
   QApplication::setQuitOnLastWindowClosed(false);
 
-  auto splash = std::make_unique<TSplashForm>();
+  auto splash = std::make_unique<TSplashForm>(pictures::ProgramIcon());
   splash->show();
   splash->repaint();
   QApplication::processEvents();
@@ -44,6 +47,14 @@ int RunKova() {
   auto* switchboard = new TAppForm1();
   windows.emplace_back(switchboard);
   AppForm1 = switchboard;
+  // DllForm1 (Table View), FormView and DocumentForm are created here, in this order.
+  auto* aboutBox = new TAboutBox(pictures::ProgramIcon());
+  windows.emplace_back(aboutBox);
+  AboutBox = aboutBox;
+  // ReportStatus (printing status) is created here.
+  auto* calendar = new TCalendarForm();
+  windows.emplace_back(calendar);
+  CalendarForm = calendar;
   auto* floatError = new TFloatErrorForm();
   windows.emplace_back(floatError);
   FloatErrorForm = floatError;
@@ -53,12 +64,14 @@ int RunKova() {
 
   QObject::connect(switchboard, &TAppForm1::closed, qApp, &QCoreApplication::quit,
                    Qt::QueuedConnection);
-  switchboard->move(5, 12);
+  kova::platform::PlaceFrame(switchboard, QPoint(5, 12));
   switchboard->show();
   const int code = QApplication::exec();
 
   // Destroying the switchboard writes the recent tables list.
   FloatErrorForm = nullptr;
+  CalendarForm = nullptr;
+  AboutBox = nullptr;
   while (!windows.empty()) windows.pop_back();
   AppForm1 = nullptr;
   return code;

@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 
 #include "ledger/recalc.h"
 #include "platform/Dialogs.h"
+#include "platform/WindowPlace.h"
 
 namespace {
 
@@ -92,10 +92,7 @@ TFloatErrorForm::TFloatErrorForm(QWidget* parent)
 void TFloatErrorForm::BitBtn1Click() { accept(); }
 
 void TFloatErrorForm::showEvent(QShowEvent* event) {
-  if (QScreen* screen = QApplication::primaryScreen()) {
-    QRect area = screen->availableGeometry();
-    move(area.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-  }
+  kova::platform::CentreFrameOnScreen(this);
   QDialog::showEvent(event);
 }
 

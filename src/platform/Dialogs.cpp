@@ -3,14 +3,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/WindowPlace.h"
 
 namespace kova::platform {
 
@@ -23,27 +25,58 @@ QString& applicationTitle() {
   return title;
 }
 
-// Centres a dialog on the screen when it is shown, once its final size is known (a message box
-// settles its size only then).
-class CentreOnScreen : public QObject {
+// The message box and the error box: the text, an optional icon and one button.  The box takes its
+// size before it is shown, wide enough for its whole text on one line and for its caption in the
+// title bar beside the window manager's icon and buttons, and keeps that size.
+class MessageDialog : public QDialog {
  public:
-  explicit CentreOnScreen(QWidget* dialog) : QObject(dialog) { dialog->installEventFilter(this); }
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show) {
-      auto* dialog = static_cast<QWidget*>(watched);
-      QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
-      if (screen) {
-        QRect frame = dialog->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        dialog->move(frame.topLeft());
-      }
+  MessageDialog(QWidget* parent, const QString& caption, const QString& text, const QIcon& icon,
+                const QString& buttonText)
+      : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setWindowTitle(caption);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->setContentsMargins(18, 16, 18, 12);
+    layout->setSpacing(14);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    if (!icon.isNull()) {
+      auto* picture = new QLabel(this);
+      picture->setObjectName(QStringLiteral("icon"));
+      picture->setPixmap(icon.pixmap(32, 32));
+      picture->setAlignment(Qt::AlignTop);
+      row->addWidget(picture);
     }
-    return false;
+    auto* label = new QLabel(this);
+    label->setObjectName(QStringLiteral("text"));
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(label, 1);
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->setCenterButtons(true);
+    QPushButton* ok = buttons->addButton(buttonText, QDialogButtonBox::AcceptRole);
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(buttons);
+    // The title bar holds the program's icon, the caption and up to three buttons.
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(caption) + kTitleBarExtras;
+    const QMargins margins = layout->contentsMargins();
+    layout->addStrut(std::min(titleWidth, screenWidth() * 9 / 10) - margins.left() - margins.right());
+  }
+
+  static constexpr int kTitleBarExtras = 130;
+
+ private:
+  int screenWidth() const {
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry().width() : 640;
   }
 };
-
-void centreOnScreen(QWidget* dialog) { new CentreOnScreen(dialog); }
 
 }  // namespace
 
@@ -94,16 +127,24 @@ QStringList FilterToNameFilters(const QString& filter) {
 }
 
 void QtUi::messageBox(const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::NoButton,
-                  QApplication::activeWindow());
-  box.addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
-  centreOnScreen(&box);
+  MessageDialog box(QApplication::activeWindow(), caption, text, QIcon(), QStringLiteral("&OK"));
+  CentreFrameOnScreen(&box);
   box.exec();
 }
 
 void QtUi::errorBox(const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok,
-                  QApplication::activeWindow());
+  QWidget* parent = QApplication::activeWindow();
+  MessageDialog box(parent, caption, text,
+                    QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical),
+                    QStringLiteral("OK"));
+  // Over the window it belongs to, or in the middle of the screen when there is none.
+  if (parent) {
+    QRect frame(QPoint(), box.sizeHint().grownBy(ExpectedFrameMargins(&box)));
+    frame.moveCenter(parent->frameGeometry().center());
+    PlaceFrame(&box, frame.topLeft());
+  } else {
+    CentreFrameOnScreen(&box);
+  }
   box.exec();
 }
 
@@ -123,7 +164,7 @@ std::optional<QString> QtUi::inputBox(const QString& caption, const QString& pro
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   layout->addWidget(buttons);
-  centreOnScreen(&dialog);
+  CentreFrameOnScreen(&dialog);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return edit->text();
 }

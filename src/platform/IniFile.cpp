@@ -55,10 +55,12 @@ struct Place {
   qsizetype end = -1;
 };
 
-Place find(const QStringList& lines, const QString& section, const QString& key) {
+template <typename Lines>
+Place find(const Lines& lines, const QString& section, const QString& key) {
   Place place;
-  for (qsizetype i = 0; i < lines.size(); ++i) {
-    if (std::optional<QString> name = sectionOf(lines[i])) {
+  for (qsizetype i = 0; i < qsizetype(lines.size()); ++i) {
+    const QString& line = lines[i].text;
+    if (std::optional<QString> name = sectionOf(line)) {
       if (place.header >= 0) break;  // the section ended
       if (sameName(*name, section)) {
         place.header = i;
@@ -67,9 +69,8 @@ Place find(const QStringList& lines, const QString& section, const QString& key)
       continue;
     }
     if (place.header < 0) continue;
-    if (!lines[i].trimmed().isEmpty()) place.end = i + 1;
-    if (place.key < 0 && !isComment(lines[i]) && !lines[i].trimmed().isEmpty() &&
-        sameName(keyOf(lines[i]), key))
+    if (!line.trimmed().isEmpty()) place.end = i + 1;
+    if (place.key < 0 && !isComment(line) && !line.trimmed().isEmpty() && sameName(keyOf(line), key))
       place.key = i;
   }
   return place;
@@ -83,40 +84,61 @@ QString ConfigDirectory() {
   return base + QStringLiteral("/kova");
 }
 
+namespace {
+
+// Valid UTF-8 reads as such; anything else as Latin-1, which maps every byte to a character.
+QString decodeLine(const QByteArray& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8.decode(bytes);
+  return utf8.hasError() ? QString::fromLatin1(bytes) : text;
+}
+
+}  // namespace
+
 IniFile::IniFile(const QString& fileName) : fileName_(fileName) {
   if (fileName.contains(QLatin1Char('/')))
     path_ = fileName;
   else
     path_ = ConfigDirectory() + QLatin1Char('/') + fileName;
+  read();
 }
 
-QStringList IniFile::readLines(bool* crlf) const {
+void IniFile::read() {
   QFile file(path_);
-  if (crlf) *crlf = false;
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  if (!file.open(QIODevice::ReadOnly)) return;
   QByteArray bytes = file.readAll();
-  if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-  // Files written by this program are UTF-8; one brought over from an older system may hold
-  // 8-bit text, which is read as Latin-1 rather than lost to replacement characters.
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString text = utf8.decode(bytes);
-  if (utf8.hasError()) text = QString::fromLatin1(bytes);
-  QStringList lines = text.split(QLatin1Char('\n'));
-  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();  // the final line break
-  for (QString& line : lines) {
-    if (line.endsWith(QLatin1Char('\r'))) {
-      line.chop(1);
-      if (crlf) *crlf = true;
-    }
+  if (bytes.startsWith("\xEF\xBB\xBF")) {
+    byteOrderMark_ = bytes.left(3);
+    bytes.remove(0, 3);
   }
-  return lines;
+  qsizetype start = 0;
+  while (start < bytes.size()) {
+    const qsizetype newline = bytes.indexOf('\n', start);
+    Line line;
+    if (newline < 0) {
+      line.bytes = bytes.mid(start);
+      start = bytes.size();
+    } else {
+      line.bytes = bytes.mid(start, newline - start);
+      line.ending = "\n";
+      start = newline + 1;
+    }
+    if (line.bytes.endsWith('\r') && !line.ending.isEmpty()) {
+      line.bytes.chop(1);
+      line.ending = "\r\n";
+    }
+    line.text = decodeLine(line.bytes);
+    lines_.push_back(std::move(line));
+  }
+  // New lines follow the file's own line endings.
+  for (const Line& line : lines_)
+    if (line.ending == "\r\n") newLine_ = line.ending;
 }
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& defaultValue,
                             int maxLength) const {
-  const QStringList lines = readLines(nullptr);
-  const Place place = find(lines, section, key);
-  const QString value = place.key >= 0 ? valueOf(lines[place.key]) : defaultValue;
+  const Place place = find(lines_, section, key);
+  const QString value = place.key >= 0 ? valueOf(lines_[place.key].text) : defaultValue;
   return maxLength == kWhole ? value : value.left(maxLength);
 }
 
@@ -126,24 +148,44 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
   const qsizetype brk = oneLine.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
   if (brk >= 0) oneLine.truncate(brk);
 
-  bool crlf = false;
-  QStringList lines = readLines(&crlf);
-  const QString entry = key.trimmed() + QLatin1Char('=') + oneLine;
-  const Place place = find(lines, section, key);
+  const QString text = key.trimmed() + QLatin1Char('=') + oneLine;
+  const Line entry{text.toUtf8(), text, newLine_};
+  const Place place = find(lines_, section, key);
+  const std::vector<Line> before = lines_;
   if (place.key >= 0) {
-    lines[place.key] = entry;
-  } else if (place.header >= 0) {
-    lines.insert(place.end, entry);
+    Line& line = lines_[place.key];
+    if (valueOf(line.text) == oneLine) return;  // the line stays as it was
+    line.bytes = entry.bytes;
+    line.text = entry.text;
   } else {
-    if (!lines.isEmpty() && !lines.back().trimmed().isEmpty()) lines << QString();
-    lines << QLatin1Char('[') + section + QLatin1Char(']') << entry;
+    // A last line without a line ending gets one before anything follows it.
+    if (!lines_.empty() && lines_.back().ending.isEmpty()) lines_.back().ending = newLine_;
+    if (place.header >= 0) {
+      lines_.insert(lines_.begin() + place.end, entry);
+    } else {
+      if (!lines_.empty() && !lines_.back().text.trimmed().isEmpty())
+        lines_.push_back({QByteArray(), QString(), newLine_});
+      const QString header = QLatin1Char('[') + section + QLatin1Char(']');
+      lines_.push_back({header.toUtf8(), header, newLine_});
+      lines_.push_back(entry);
+    }
   }
+  try {
+    save();
+  } catch (...) {
+    lines_ = before;
+    throw;
+  }
+}
 
-  const QString eol = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-  const QByteArray bytes = (lines.join(eol) + eol).toUtf8();
-  const QString error = QStringLiteral("Unable to write to %1").arg(fileName_);
+void IniFile::save() const {
+  QByteArray bytes = byteOrderMark_;
+  for (const Line& line : lines_) bytes += line.bytes + line.ending;
+  const QString error = QStringLiteral("Unable to write to %1").arg(path_);
   QDir().mkpath(QFileInfo(path_).absolutePath());
   QSaveFile file(path_);
+  // A folder that takes no new files may still hold a file that can be written.
+  file.setDirectWriteFallback(true);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
     throw IniWriteError(error.toStdString());
 }

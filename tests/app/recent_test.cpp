@@ -94,7 +94,8 @@ TEST_F(SwitchboardTest, AHandEditedFileIsReadAndItsOtherLinesKept) {
   EXPECT_EQ(f.MRUList[5], "/x/" + QString(300, 'p')) << "paths are kept whole";
   destroy();
   const QByteArray text = readIni();
-  EXPECT_TRUE(text.startsWith("; edited by hand\r\n[Other]\r\nkey=1\r\n\r\n[mru]\r\n0=/q/a.fnd\r\n"))
+  // The entry the run did not change keeps the user's own spelling.
+  EXPECT_TRUE(text.startsWith("; edited by hand\r\n[Other]\r\nkey=1\r\n\r\n[mru]\r\n  0 = \"/q/a.fnd\" \r\n"))
       << text.constData();
   EXPECT_TRUE(text.contains("\r\n1=\r\n")) << text.constData();
 }
@@ -114,7 +115,8 @@ TEST_F(SwitchboardTest, AFailedWriteAtTheEndIsReportedInTheErrorBox) {
   create();
   form->MRUUpdate("/a.fnd");
   destroy();
-  EXPECT_EQ(script.trace(), QStringList{"error:Unable to write to KOVA.INI."});
+  // The message says where the file should have gone.
+  EXPECT_EQ(script.trace(), QStringList{"error:Unable to write to " + workPath("blocker") + "/kova/KOVA.INI."});
   EXPECT_EQ(script.events()[0].caption, "KOVA");
 }
 

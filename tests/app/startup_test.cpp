@@ -25,8 +25,11 @@ TEST_F(SwitchboardTest, TheProgramStartsShowsTheSwitchboardAndWritesTheListAtExi
     EXPECT_EQ(AppForm1->MRUList.first(), "/f/b.fnd");
     EXPECT_EQ(kova::platform::ApplicationTitle(), "KOVA");
     EXPECT_EQ(kova::formatCurrency(-1234.5, kova::regionalSettings()), "-1\u2019234.50 CHF");
-    ASSERT_NE(FloatErrorForm, nullptr);
-    EXPECT_FALSE(FloatErrorForm->isVisible());
+    for (QWidget* w : {static_cast<QWidget*>(AboutBox), static_cast<QWidget*>(CalendarForm),
+                       static_cast<QWidget*>(FloatErrorForm)}) {
+      ASSERT_NE(w, nullptr);
+      EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    }
     int visible = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) visible += w->isVisible();
     EXPECT_EQ(visible, 1) << "the splash screen is still up";
@@ -40,6 +43,8 @@ TEST_F(SwitchboardTest, TheProgramStartsShowsTheSwitchboardAndWritesTheListAtExi
   EXPECT_EQ(RunKova(), 0);
   EXPECT_TRUE(checked);
   EXPECT_EQ(AppForm1, nullptr);
+  EXPECT_EQ(AboutBox, nullptr);
+  EXPECT_EQ(CalendarForm, nullptr);
   EXPECT_EQ(readIni(), "[MRU]\n0=/f/a.fnd\n1=/f/b.fnd\n2=\n3=\n4=\n5=\n");
   EXPECT_TRUE(script.events().empty());
   QLocale::setDefault(QLocale::c());

@@ -185,7 +185,10 @@ TEST_F(SwitchboardTest, ExitMenuAndCloseAllCloseTheSwitchboard) {
   }
 }
 
+// No calculator on PATH either: the command does nothing visible.
 TEST_F(SwitchboardTest, UtilityCommandsShowNothingWhileTheirWindowsAreMissing) {
+  QTemporaryDir nothing;
+  EnvGuard noPrograms("PATH", nothing.path().toUtf8());
   TAppForm1& f = create();
   f.CalcSpeedButton->click();
   f.CalenSpeedButton->click();
@@ -214,6 +217,18 @@ TEST_F(SwitchboardTest, TheWindowLooksLikeTheSwitchboard) {
   EXPECT_TRUE(aqua) << "no title on the banner";
   if (qEnvironmentVariableIsSet("KOVA_SCREENSHOT"))
     f.grab().save(qEnvironmentVariable("KOVA_SCREENSHOT"));
+}
+
+// The layout is fixed: enlarging the window would only show plain grey beyond it.
+TEST_F(SwitchboardTest, TheWindowKeepsTheSizeOfItsLayout) {
+  TAppForm1& f = create();
+  f.show();
+  EXPECT_EQ(f.minimumSize(), f.maximumSize());
+  EXPECT_EQ(f.centralWidget()->size(), QSize(619, 415));
+  EXPECT_EQ(f.height(), f.menuBar()->height() + 415);
+  f.resize(900, 700);
+  EXPECT_EQ(f.width(), 619);
+  EXPECT_EQ(f.centralWidget()->size(), QSize(619, 415));
 }
 
 }  // namespace

@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <stdexcept>
 
 #include "platform/Application.h"
@@ -18,6 +18,7 @@
 #include "qt_printers.h"
 #include "platform/OpenDialog.h"
 #include "platform/ScriptedUi.h"
+#include "platform/WindowPlace.h"
 
 using namespace kova::platform;
 
@@ -140,6 +141,8 @@ void inspectNextModal(Inspect inspect) {
   });
 }
 
+QLabel* labelNamed(QWidget* box, const char* name) { return box->findChild<QLabel*>(name); }
+
 TEST(QtUiTest, TheMessageBoxHasNoIconAndOneOkButton) {
   QtUi real;
   // An active window in the corner: the box still goes to the middle of the screen.
@@ -148,14 +151,14 @@ TEST(QtUiTest, TheMessageBoxHasNoIconAndOneOkButton) {
   corner.show();
   corner.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&corner));
-  inspectNextModal([](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    ASSERT_NE(box, nullptr);
+  inspectNextModal([](QWidget* box) {
     EXPECT_EQ(box->windowTitle(), "KOVA.EXE");
-    EXPECT_EQ(box->text(), "Please select a fund table first...");
-    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
-    ASSERT_EQ(box->buttons().size(), 1);
-    EXPECT_EQ(box->buttons()[0]->text(), "&OK");
+    ASSERT_NE(labelNamed(box, "text"), nullptr);
+    EXPECT_EQ(labelNamed(box, "text")->text(), "Please select a fund table first...");
+    EXPECT_EQ(labelNamed(box, "icon"), nullptr);
+    const auto buttons = box->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons[0]->text(), "&OK");
     const QPoint offCentre =
         box->frameGeometry().center() - box->screen()->availableGeometry().center();
     EXPECT_LE(offCentre.manhattanLength(), 1) << "not centred on the screen";
@@ -163,13 +166,35 @@ TEST(QtUiTest, TheMessageBoxHasNoIconAndOneOkButton) {
   real.messageBox("KOVA.EXE", "Please select a fund table first...");
 }
 
+// A short text does not make the box narrower than its caption with the title bar's icon and
+// buttons; a long one is shown whole, leading blanks included.
+TEST(QtUiTest, TheMessageBoxFitsItsCaptionAndItsText) {
+  QtUi real;
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  const QString caption = "KOVA.EXE";
+  for (const QString text : {QString("             Done."), QString("Done."),
+                             QString("Unable to write to /home/someone/.config/kova/KOVA.INI")}) {
+    inspectNextModal([&](QWidget* box) {
+      EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(caption) + 100) << text.toStdString();
+      QLabel* label = labelNamed(box, "text");
+      ASSERT_NE(label, nullptr);
+      EXPECT_EQ(label->text(), text);
+      EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(text)) << text.toStdString();
+      // The layout is fixed: the box cannot be made larger or smaller.
+      EXPECT_EQ(box->minimumSize(), box->maximumSize());
+    });
+    real.messageBox(caption, text);
+  }
+}
+
 TEST(QtUiTest, TheErrorBoxHasAStopIcon) {
   QtUi real;
-  inspectNextModal([](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    ASSERT_NE(box, nullptr);
+  inspectNextModal([](QWidget* box) {
     EXPECT_EQ(box->windowTitle(), "KOVA");
-    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    ASSERT_NE(labelNamed(box, "icon"), nullptr);
+    EXPECT_FALSE(labelNamed(box, "icon")->pixmap().isNull());
+    EXPECT_EQ(labelNamed(box, "text")->text(), "Boom.");
   });
   real.errorBox("KOVA", "Boom.");
 }
@@ -189,6 +214,29 @@ TEST(QtUiTest, TheInputBoxTakes255CharactersAndCancelGivesNothing) {
   });
   EXPECT_EQ(real.inputBox("Create Fund Table", "New fund name (up to 8 chars, no ext.)", "dflt", 255),
             std::nullopt);
+}
+
+// A window placed before its first show gets its final size at once: a resize while it is shown
+// would make the window manager place its client area instead of its frame.
+TEST(WindowPlaceTest, AWindowKeepsTheSizeAndPlaceItWasGivenBeforeItsShow) {
+  QDialog window;
+  auto* layout = new QVBoxLayout(&window);
+  layout->addWidget(new QLabel("A label that asks for some room"));
+  PlaceFrame(&window, QPoint(98, 95));
+  EXPECT_TRUE(window.testAttribute(Qt::WA_Resized));
+  const QSize settled = window.size();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  EXPECT_EQ(window.size(), settled);
+  EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(98, 95));
+
+  window.hide();
+  PlaceFrame(&window, QPoint(200, 150));
+  window.show();
+  EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(200, 150));
+  CentreFrameOnScreen(&window);
+  const QPoint offCentre = window.frameGeometry().center() - window.screen()->availableGeometry().center();
+  EXPECT_LE(offCentre.manhattanLength(), 1);
 }
 
 }  // namespace
