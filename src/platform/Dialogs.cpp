@@ -76,6 +76,8 @@ QString InputBox(const QString& caption, const QString& prompt, const QString& d
   return answer ? answer->left(kInputBoxMaxLength) : defaultText;
 }
 
+bool ConfirmOkCancel(const QString& text) { return ui().confirmBox(QStringLiteral("Confirm"), text); }
+
 void MessageBeep() { ui().beep(); }
 
 QStringList FilterToNameFilters(const QString& filter) {
@@ -126,6 +128,14 @@ std::optional<QString> QtUi::inputBox(const QString& caption, const QString& pro
   centreOnScreen(&dialog);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return edit->text();
+}
+
+bool QtUi::confirmBox(const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                  QApplication::activeWindow());
+  box.setDefaultButton(QMessageBox::Ok);
+  centreOnScreen(&box);
+  return box.exec() == QMessageBox::Ok;
 }
 
 void QtUi::beep() { QApplication::beep(); }
