@@ -52,8 +52,8 @@ void colour(QWidget* w, QPalette::ColorRole role, const QColor& c) {
 TDllForm1::TDllForm1(QWidget* parent) : ViewForm(parent) {
   setObjectName(QStringLiteral("DllForm1"));
   setWindowTitle(QStringLiteral("KOVA:  Table View"));
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   buildMenu();
   buildWindow();
   Table1.clearFields();

@@ -46,7 +46,8 @@ constexpr int kCaption = 20;
 TDetailView::TDetailView(TDllForm1* tableView) : QDialog(tableView), tableView_(tableView) {
   setObjectName(QStringLiteral("DetailView"));
   setWindowTitle(QStringLiteral("KOVA:  Table View Record Detail"));
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
   const int width = kOuterWidth - 2 * kFrame;
   const int height = kOuterHeight - 2 * kFrame - kCaption;
   setFixedSize(width, height);
@@ -148,7 +149,10 @@ TDetailView::TDetailView(TDllForm1* tableView) : QDialog(tableView), tableView_(
   DBEdit1 = box(QString(), Qt::white, f::NetInvestment, {344, 54, 121, 21}, kGray, false);
   label(QStringLiteral("Net Inv. to Date"), Qt::white, 253, 58 + 7, false)->move(253, 58);
 
-  HelpLabel = new QLabel(QStringLiteral("After posting any edits, return to Table View to recalculate."), ScrollBox);
+  // Four lines at a slightly tighter leading, so that the record number below stays clear.
+  HelpLabel = new QLabel(QStringLiteral("<div style=\"line-height:80%\">After posting any edits, return to "
+                                        "Table View to recalculate.</div>"),
+                         ScrollBox);
   HelpLabel->setGeometry(362, 262, 101, 63);
   HelpLabel->setWordWrap(true);
   HelpLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
