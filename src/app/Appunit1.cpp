@@ -17,10 +17,10 @@
 #include "app/CreateFund.h"
 #include "app/Globals.h"
 #include "app/Pictures.h"
-#include "app/ViewOpen.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "util/Launch.h"
+#include "views/ViewOpen.h"
 
 using kova::platform::Guarded;
 
@@ -71,6 +71,7 @@ TAppForm1::TAppForm1(QWidget* parent) : QMainWindow(parent) {
   setWindowFlag(Qt::WindowMaximizeButtonHint, false);
   nameControls();
   FormCreate();
+  kova::views::setShell(this);  // the views read the selected path and redraw the recent list here
 }
 
 // The controls carry their names, so that other windows and tools can find them by name.
@@ -96,6 +97,7 @@ void TAppForm1::nameControls() {
 }
 
 TAppForm1::~TAppForm1() {
+  if (kova::views::shell() == this) kova::views::setShell(nullptr);
   kova::platform::RunGuarded([this] { FormDestroy(); });
 }
 
@@ -300,6 +302,9 @@ void TAppForm1::DocSpeedButtonClick() {
   }
 }
 void TAppForm1::Read1Click() { DocSpeedButtonClick(); }
+
+QString TAppForm1::SelectedTablePath() const { return TableNameEdit1->text(); }
+QDialog* TAppForm1::FloatErrorWindow() const { return FloatErrorForm; }
 
 void TAppForm1::ExitButtonClick() { close(); }
 void TAppForm1::Exit1Click() { close(); }

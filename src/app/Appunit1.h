@@ -9,6 +9,7 @@
 #include <array>
 
 #include "platform/OpenDialog.h"
+#include "views/Shell.h"
 
 class QAction;
 class QFrame;
@@ -18,7 +19,7 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 
-class TAppForm1 : public QMainWindow {
+class TAppForm1 : public QMainWindow, public kova::views::Shell {
   Q_OBJECT
 
  public:
@@ -39,12 +40,12 @@ class TAppForm1 : public QMainWindow {
   // Creating a fund table from the templates; the two differ only in the closing message.
   void NewTableButtonClick();
   void CreateFundTable1Click();
-  void About1Click();
+  void About1Click() override;
   void ExitButtonClick();
   void Exit1Click();
-  void CalcSpeedButtonClick();
-  void CalenSpeedButtonClick();
-  void DocSpeedButtonClick();
+  void CalcSpeedButtonClick() override;
+  void CalenSpeedButtonClick() override;
+  void DocSpeedButtonClick() override;
   void Read1Click();
 
   void FormCreate();
@@ -53,7 +54,11 @@ class TAppForm1 : public QMainWindow {
 
   // The recent tables list.
   void MRUUpdate(const QString& path);
-  void MRUDisplay(QObject* sender);
+  void MRUDisplay(QObject* sender) override;
+
+  // What the views read: the selected path, and the Floating Point Error window.
+  QString SelectedTablePath() const override;
+  QDialog* FloatErrorWindow() const override;
   void MRUOpenChild(QAction* sender);
 
   // Newest first; six entries, "" for a free place.

@@ -1,8 +1,6 @@
 #include "app/Globals.h"
 
 TAppForm1* AppForm1 = nullptr;
-QDialog* DllForm1 = nullptr;
-QDialog* FormView = nullptr;
 QWidget* DocumentForm = nullptr;
 QDialog* AboutBox = nullptr;
 QWidget* ReportStatus = nullptr;

@@ -3,13 +3,13 @@
 // still empty means its window does not exist (yet).
 #pragma once
 
+#include "views/ViewOpen.h"  // DllForm1 and FormView, the views' own references
+
 class QDialog;
 class QWidget;
 class TAppForm1;
 
 extern TAppForm1* AppForm1;        // the switchboard, the main window
-extern QDialog* DllForm1;          // Table View
-extern QDialog* FormView;          // Form View
 extern QWidget* DocumentForm;      // documentation viewer (not modal)
 extern QDialog* AboutBox;
 extern QWidget* ReportStatus;      // printing status window (not modal)

@@ -16,6 +16,7 @@
 #include "util/Aboutbx.h"
 #include "util/Calform.h"
 #include "util/Fsplash.h"
+#include "views/Dllunit1.h"
 
 int RunKova() {
   AppFormActivated = false;
@@ -47,7 +48,10 @@ int RunKova() {
   auto* switchboard = new TAppForm1();
   windows.emplace_back(switchboard);
   AppForm1 = switchboard;
-  // DllForm1 (Table View), FormView and DocumentForm are created here, in this order.
+  auto* tableView = new TDllForm1();
+  windows.emplace_back(tableView);
+  DllForm1 = tableView;
+  // FormView and DocumentForm are created here, in this order.
   auto* aboutBox = new TAboutBox(pictures::ProgramIcon());
   windows.emplace_back(aboutBox);
   AboutBox = aboutBox;
@@ -72,6 +76,7 @@ int RunKova() {
   FloatErrorForm = nullptr;
   CalendarForm = nullptr;
   AboutBox = nullptr;
+  DllForm1 = nullptr;
   while (!windows.empty()) windows.pop_back();
   AppForm1 = nullptr;
   return code;

@@ -1,8 +1,10 @@
 // A data source connects controls to a Table: it hears every change of the table, in the order
-// the sources were attached.
+// the sources were attached, and passes each on to the data links bound to it (one per control),
+// in the order they were bound, and then to its own handler.
 #pragma once
 
 #include <functional>
+#include <vector>
 
 namespace kova {
 
@@ -16,6 +18,34 @@ enum class DataEvent {
   DataSetChanged,  // the records changed as a whole (open, close, insert, delete, resume): a
                    // control reads its value and the table's state afresh
   StateChanged,    // the table's state changed (inactive, browse, edit, insert)
+  UpdateRecord,    // a post, or a move that ends the edit, is about to happen: controls that hold
+                   // typed text not yet written to their field write it now (may throw to refuse)
+};
+
+class DataSource;
+
+// What a control holds to hear a data source.  It hears every notice of the source's table, and a
+// DataSetChanged when the source is bound to another table, or to none.
+class DataLink {
+ public:
+  DataLink() = default;
+  virtual ~DataLink();
+  DataLink(const DataLink&) = delete;
+  DataLink& operator=(const DataLink&) = delete;
+
+  // Binds to `source` (leaving any other); nullptr unbinds.  Either way the link hears one
+  // DataSetChanged, so that the control shows what it is now bound to.
+  void setDataSource(DataSource* source);
+  DataSource* dataSource() const { return source_; }
+  // The source's table, or nullptr.
+  Table* table() const;
+
+ protected:
+  virtual void dataEvent(DataEvent event, const Field* field) = 0;
+
+ private:
+  friend class DataSource;
+  DataSource* source_ = nullptr;
 };
 
 class DataSource {
@@ -38,11 +68,12 @@ class DataSource {
 
  private:
   friend class Table;
-  void notify(DataEvent event, const Field* field) {
-    if (handler_) handler_(event, field);
-  }
+  friend class DataLink;
+  void notify(DataEvent event, const Field* field);
+  void notifyLinks(DataEvent event, const Field* field);
   Table* table_ = nullptr;
   Handler handler_;
+  std::vector<DataLink*> links_;
 };
 
 }  // namespace kova

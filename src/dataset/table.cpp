@@ -266,6 +266,7 @@ void Table::checkModifiable() const {
 void Table::checkBrowseMode() {
   checkActive();
   if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
+    notify(DataEvent::UpdateRecord);  // typed text still held by a control counts as a change
     if (modified_) post();
     else cancel();
   }
@@ -364,6 +365,7 @@ void Table::append() {
 
 void Table::post() {
   checkActive();
+  if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) notify(DataEvent::UpdateRecord);
   if (state_ == DataSetState::Edit) {
     forgetRows();
     try {
@@ -659,13 +661,42 @@ void Table::setFieldNumber(const Field& field, double value) {
   fieldWasSet(field);
 }
 
-DataSource::~DataSource() { setDataSet(nullptr); }
+DataSource::~DataSource() {
+  setDataSet(nullptr);
+  for (DataLink* link : links_) link->source_ = nullptr;
+}
 
 void DataSource::setDataSet(Table* table) {
   if (table_ == table) return;
   if (table_) table_->detach(this);
   table_ = table;
-  if (table_) table_->attach(this);
+  if (table_) table_->attach(this);  // an open table tells the source itself
+  if (!table_ || !table_->active()) notifyLinks(DataEvent::DataSetChanged, nullptr);
+}
+
+void DataSource::notifyLinks(DataEvent event, const Field* field) {
+  const auto links = links_;  // a control may unbind itself or another
+  for (DataLink* link : links)
+    if (std::find(links_.begin(), links_.end(), link) != links_.end()) link->dataEvent(event, field);
+}
+
+void DataSource::notify(DataEvent event, const Field* field) {
+  notifyLinks(event, field);
+  if (handler_) handler_(event, field);
+}
+
+DataLink::~DataLink() {
+  if (source_) std::erase(source_->links_, this);
+}
+
+Table* DataLink::table() const { return source_ ? source_->dataSet() : nullptr; }
+
+void DataLink::setDataSource(DataSource* source) {
+  if (source_ == source) return;
+  if (source_) std::erase(source_->links_, this);
+  source_ = source;
+  if (source_) source_->links_.push_back(this);
+  dataEvent(DataEvent::DataSetChanged, nullptr);
 }
 
 }  // namespace kova

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -109,6 +110,8 @@ QString InputBox(const QString& caption, const QString& prompt, const QString& d
   return answer ? answer->left(kInputBoxMaxLength) : defaultText;
 }
 
+bool ConfirmOkCancel(const QString& text) { return ui().confirmBox(QStringLiteral("Confirm"), text); }
+
 void MessageBeep() { ui().beep(); }
 
 QStringList FilterToNameFilters(const QString& filter) {
@@ -167,6 +170,14 @@ std::optional<QString> QtUi::inputBox(const QString& caption, const QString& pro
   CentreFrameOnScreen(&dialog);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return edit->text();
+}
+
+bool QtUi::confirmBox(const QString& caption, const QString& text) {
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                  QApplication::activeWindow());
+  box.setDefaultButton(QMessageBox::Ok);
+  CentreFrameOnScreen(&box);
+  return box.exec() == QMessageBox::Ok;
 }
 
 void QtUi::beep() { QApplication::beep(); }

@@ -1,5 +1,5 @@
-// The modal interactions of the program: message box, error box, input box, beep and the file
-// dialog.  Every window reaches them through the free functions below, which forward to one
+// The modal interactions of the program: message box, error box, input box, confirmation, beep
+// and the file dialog.  Every window reaches them through the free functions below, which forward to one
 // installed Ui.  The program runs on QtUi; a test installs a ScriptedUi that answers the dialogs
 // and records every text shown, so that no real modal window ever opens under test.
 #pragma once
@@ -33,6 +33,8 @@ class Ui {
   // Returns the text typed when the user confirms, nothing when the user cancels.
   virtual std::optional<QString> inputBox(const QString& caption, const QString& prompt,
                                           const QString& defaultText, int maxLength) = 0;
+  // A modal question with a question icon and the buttons OK and Cancel; true for OK.
+  virtual bool confirmBox(const QString& caption, const QString& text) = 0;
   virtual void beep() = 0;
   // Returns the full path of the file chosen, nothing when the user cancels.
   virtual std::optional<QString> openFileDialog(const FileDialogOptions& options) = 0;
@@ -56,6 +58,8 @@ void ShowMessage(const QString& text);
 void ShowErrorBox(const QString& message);
 // The input box: the text typed on OK, `defaultText` on Cancel.
 QString InputBox(const QString& caption, const QString& prompt, const QString& defaultText);
+// Asks `text` with OK and Cancel in a box captioned "Confirm"; true when the user chose OK.
+bool ConfirmOkCancel(const QString& text);
 // The system's default beep.
 void MessageBeep();
 
@@ -70,6 +74,7 @@ class QtUi : public Ui {
   void errorBox(const QString& caption, const QString& text) override;
   std::optional<QString> inputBox(const QString& caption, const QString& prompt,
                                   const QString& defaultText, int maxLength) override;
+  bool confirmBox(const QString& caption, const QString& text) override;
   void beep() override;
   std::optional<QString> openFileDialog(const FileDialogOptions& options) override;
 };

@@ -8,6 +8,7 @@ ScriptedUi::~ScriptedUi() { setUi(previous_); }
 
 void ScriptedUi::answerInput(const QString& text) { inputAnswers_.push_back({true, text}); }
 void ScriptedUi::cancelInput() { inputAnswers_.push_back({false, {}}); }
+void ScriptedUi::answerConfirm(bool ok) { confirmAnswers_.push_back(ok); }
 void ScriptedUi::answerFile(const QString& path) { fileAnswers_.push_back({true, path}); }
 void ScriptedUi::cancelFile() { fileAnswers_.push_back({false, {}}); }
 
@@ -25,6 +26,7 @@ QStringList ScriptedUi::trace() const {
       case Kind::Message: lines << QStringLiteral("message:") + e.text; break;
       case Kind::Error: lines << QStringLiteral("error:") + e.text; break;
       case Kind::Input: lines << QStringLiteral("input:") + e.text; break;
+      case Kind::Confirm: lines << QStringLiteral("confirm:") + e.text; break;
       case Kind::Beep: lines << QStringLiteral("beep"); break;
       case Kind::FileDialog: lines << QStringLiteral("file:") + e.caption; break;
     }
@@ -36,6 +38,7 @@ void ScriptedUi::clear() {
   events_.clear();
   inputAnswers_.clear();
   fileAnswers_.clear();
+  confirmAnswers_.clear();
   unanswered_ = 0;
 }
 
@@ -61,6 +64,17 @@ std::optional<QString> ScriptedUi::inputBox(const QString& caption, const QStrin
   if (!answer.confirmed) return std::nullopt;
   // The real box's edit field takes no more than maxLength characters.
   return answer.text.left(maxLength);
+}
+
+bool ScriptedUi::confirmBox(const QString& caption, const QString& text) {
+  events_.push_back({Kind::Confirm, caption, text});
+  if (confirmAnswers_.empty()) {
+    ++unanswered_;
+    return false;
+  }
+  const bool ok = confirmAnswers_.front();
+  confirmAnswers_.pop_front();
+  return ok;
 }
 
 void ScriptedUi::beep() { events_.push_back({Kind::Beep, {}, {}}); }

@@ -16,7 +16,7 @@ namespace kova::platform {
 
 class ScriptedUi : public Ui {
  public:
-  enum class Kind { Message, Error, Input, Beep, FileDialog };
+  enum class Kind { Message, Error, Input, Confirm, Beep, FileDialog };
   struct Event {
     Kind kind;
     QString caption;  // box or dialog caption; empty for a beep
@@ -32,6 +32,8 @@ class ScriptedUi : public Ui {
   void answerInput(const QString& text);
   // The next input box is cancelled.
   void cancelInput();
+  // The next confirmation is answered OK (true) or Cancel (false).
+  void answerConfirm(bool ok);
   // The next file dialog returns `path`.
   void answerFile(const QString& path);
   // The next file dialog is cancelled.
@@ -41,7 +43,7 @@ class ScriptedUi : public Ui {
   // The texts of the message boxes and error boxes shown, in order.
   QStringList shownTexts() const;
   // A compact trace of everything that happened, such as "beep", "message:Done.",
-  // "error:Cannot open file X.", "input:<prompt>", "file:<title>".
+  // "error:Cannot open file X.", "input:<prompt>", "confirm:<question>", "file:<title>".
   QStringList trace() const;
   // The options the last file dialog was run with.
   const FileDialogOptions& lastFileDialog() const { return lastFileOptions_; }
@@ -56,6 +58,7 @@ class ScriptedUi : public Ui {
   void errorBox(const QString& caption, const QString& text) override;
   std::optional<QString> inputBox(const QString& caption, const QString& prompt,
                                   const QString& defaultText, int maxLength) override;
+  bool confirmBox(const QString& caption, const QString& text) override;
   void beep() override;
   std::optional<QString> openFileDialog(const FileDialogOptions& options) override;
 
@@ -67,6 +70,7 @@ class ScriptedUi : public Ui {
   };
   std::deque<Answer> inputAnswers_;
   std::deque<Answer> fileAnswers_;
+  std::deque<bool> confirmAnswers_;
   FileDialogOptions lastFileOptions_;
   QString lastInputDefault_;
   int lastInputMaxLength_ = 0;

@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "app/Appunit1.h"
@@ -13,6 +16,7 @@
 #include "platform/ScriptedUi.h"
 #include "platform/env_guard.h"
 #include "platform/qt_printers.h"
+#include "views/Dllunit1.h"
 
 class SwitchboardTest : public ::testing::Test {
  protected:
@@ -23,6 +27,8 @@ class SwitchboardTest : public ::testing::Test {
     AppFormActivated = false;
   }
   ~SwitchboardTest() override {
+    delete DllForm1;  // made by the first opening when start-up did not make it
+    DllForm1 = nullptr;
     form.reset();
     QDir::setCurrent(oldCwd_);
   }
@@ -47,6 +53,16 @@ class SwitchboardTest : public ::testing::Test {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
   }
   QString workPath(const QString& name) const { return work_.filePath(name); }
+
+  // Runs `body` once the Table View is shown modally, then closes it with its OK button.
+  void whileTableViewShown(std::function<void(TDllForm1&)> body) {
+    QTimer::singleShot(0, [body] {
+      ASSERT_NE(DllForm1, nullptr);
+      EXPECT_TRUE(DllForm1->isVisible() && DllForm1->isModal());
+      body(*DllForm1);
+      if (DllForm1->isVisible()) DllForm1->OKBtn1->click();
+    });
+  }
 
   QTemporaryDir config_;
   QTemporaryDir work_;

@@ -67,7 +67,10 @@ TEST_F(SwitchboardTest, APathTypedByHandIsUsedExactlyAsTyped) {
   ASSERT_TRUE(QFile::copy(KOVA_BUILD_DATA "/MASTER.RO", workPath("My Fund.fnd")));
   const QString typed = workPath("My Fund.fnd");
   QTest::keyClicks(f.TableNameEdit1, typed);
+  QString opened;
+  whileTableViewShown([&](TDllForm1& view) { opened = QString::fromStdString(view.Table1.tableName()); });
   f.ViewBtn1->click();
+  EXPECT_EQ(opened, typed);
   EXPECT_EQ(script.trace(), QStringList{});
   EXPECT_EQ(f.MRUList.first(), typed);
 
@@ -89,6 +92,7 @@ TEST_F(SwitchboardTest, PathsAreKeptWholeAndOnlyAPathBeyondTheSystemsLimitIsRefu
   f.TableNameEdit1->clear();
   QTest::keyClicks(f.TableNameEdit1, folder + "/FUND.fnd");
   EXPECT_EQ(f.TableNameEdit1->text(), folder + "/FUND.fnd");
+  whileTableViewShown([](TDllForm1& view) { EXPECT_TRUE(view.Table1.active()); });
   f.ViewBtn1->click();
   EXPECT_EQ(script.trace(), QStringList{}) << "the table opens";
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -237,6 +238,29 @@ TEST(WindowPlaceTest, AWindowKeepsTheSizeAndPlaceItWasGivenBeforeItsShow) {
   CentreFrameOnScreen(&window);
   const QPoint offCentre = window.frameGeometry().center() - window.screen()->availableGeometry().center();
   EXPECT_LE(offCentre.manhattanLength(), 1);
+}
+
+// The question asked before a record is deleted: OK and Cancel, and only OK says yes.
+TEST(QtUiTest, TheConfirmationOffersOkAndCancel) {
+  QtUi real;
+  for (const bool ok : {true, false}) {
+    QTimer::singleShot(0, [ok] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->windowTitle(), "Confirm");
+      EXPECT_EQ(box->text(), "Delete record?");
+      EXPECT_EQ(box->icon(), QMessageBox::Question);
+      EXPECT_EQ(box->buttons().size(), 2);
+      box->button(ok ? QMessageBox::Ok : QMessageBox::Cancel)->click();
+    });
+    EXPECT_EQ(real.confirmBox("Confirm", "Delete record?"), ok);
+  }
+  ScriptedUi script;
+  script.answerConfirm(true);
+  EXPECT_TRUE(ConfirmOkCancel("Delete record?"));
+  EXPECT_FALSE(ConfirmOkCancel("Delete record?")) << "an unanswered question is cancelled";
+  EXPECT_EQ(script.trace(), (QStringList{"confirm:Delete record?", "confirm:Delete record?"}));
+  EXPECT_EQ(script.unanswered(), 1);
 }
 
 }  // namespace

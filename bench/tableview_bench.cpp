@@ -1,0 +1,117 @@
+// The Table View on a fund table of 1,000,000 records (KOVA_BENCH_RECORDS to change): opening the
+// table in the window until the grid's first screen is painted, and Ctrl+End from the first
+// record to the last, painted.
+//
+// Run by hand from the build folder: bench/tableview_bench (offscreen; QT_QPA_PLATFORM=xcb under
+// xvfb-run for a real display).  The table is made once in $KOVA_BENCH_DIR (default
+// ./tableview-bench-data).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "dataset/schema.h"
+#include "dbwidgets/DBGrid.h"
+#include "ledger/fundrecord.h"
+#include "views/Dllunit1.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t recordCount() {
+  const char* env = std::getenv("KOVA_BENCH_RECORDS");
+  return env ? static_cast<uint32_t>(std::stoul(env)) : 1000000;
+}
+
+std::string fundTable() {
+  const char* env = std::getenv("KOVA_BENCH_DIR");
+  const fs::path dir = env ? env : "tableview-bench-data";
+  fs::create_directories(dir);
+  const uint32_t n = recordCount();
+  const fs::path path = dir / ("fund_" + std::to_string(n) + ".fnd");
+  if (fs::exists(path)) return path.string();
+  const std::string part = path.string() + ".part";
+  kova::createTable(part, kova::fundColumns());
+  {
+    kova::Table t;
+    t.setTableName(part);
+    for (const kova::FieldSpec& s : kova::fundFieldSpecs()) t.addField(s);
+    t.open();
+    t.beginBatch();
+    std::vector<kova::Value> v(14);
+    for (uint32_t i = 0; i < n; ++i) {
+      v[0] = kova::Value::date(kova::Date{730000 + static_cast<int32_t>(i % 20000)});
+      v[1] = kova::Value::text(i % 10 == 9 ? "Redemption" : "Monthly investment");
+      v[2] = kova::Value::logical(i % 3 != 0);
+      for (size_t k = 3; k < 14; ++k) v[k] = kova::Value::number(i * 1.25 + static_cast<double>(k) / 3);
+      t.appendRecord(v);
+    }
+    t.commitBatch();
+  }
+  fs::rename(part, path);
+  return path.string();
+}
+
+// Opens the table in the view and shows it, painting the window at once.
+void openAndPaint(TDllForm1& view, const std::string& path) {
+  view.Table1.setTableName(path);
+  view.Table1.open();
+  view.show();
+  view.repaint();
+  view.DBGrid1->viewport()->repaint();
+}
+
+void close(TDllForm1& view) {
+  view.hide();
+  view.FormClose();
+}
+
+void BM_OpenInTableView(benchmark::State& state) {
+  const std::string path = fundTable();
+  TDllForm1 view;
+  openAndPaint(view, path);  // fonts, styles and pictures are loaded once in the program too
+  close(view);
+  for (auto _ : state) {
+    openAndPaint(view, path);
+    state.PauseTiming();
+    close(view);
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenInTableView)->Unit(benchmark::kMillisecond);
+
+void BM_CtrlEndToTheLastRecord(benchmark::State& state) {
+  const std::string path = fundTable();
+  TDllForm1 view;
+  openAndPaint(view, path);
+  view.DBGrid1->setFocus();
+  for (auto _ : state) {
+    state.PauseTiming();
+    QTest::keyClick(view.DBGrid1, Qt::Key_Home, Qt::ControlModifier);
+    view.DBGrid1->viewport()->repaint();
+    state.ResumeTiming();
+    QTest::keyClick(view.DBGrid1, Qt::Key_End, Qt::ControlModifier);
+    view.DBGrid1->viewport()->repaint();
+    view.DBGrid1->verticalHeader()->viewport()->repaint();
+  }
+  if (view.Table1.recNo() != view.Table1.recordCount()) state.SkipWithError("not on the last record");
+  close(view);
+}
+BENCHMARK(BM_CtrlEndToTheLastRecord)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
