@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -189,6 +191,37 @@ TEST(QtUiTest, TheInputBoxTakes255CharactersAndCancelGivesNothing) {
   });
   EXPECT_EQ(real.inputBox("Create Fund Table", "New fund name (up to 8 chars, no ext.)", "dflt", 255),
             std::nullopt);
+}
+
+TEST(QtUiTest, ThePrintDialogOffersNoRangeSelectionOrFileAndCancelLeavesThePrinter) {
+  QtUi real;
+  QPrinter printer;
+  printer.setPageOrientation(QPageLayout::Landscape);
+  const QString name = printer.printerName();
+  inspectNextModal([](QWidget* w) {
+    auto* dialog = qobject_cast<QPrintDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
+    EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintSelection));
+    EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintToFile));
+    EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintCurrentPage));
+    // What a user changes in the dialog before cancelling stays there.
+    dialog->printer()->setPageOrientation(QPageLayout::Portrait);
+  });
+  EXPECT_FALSE(real.printDialog(printer, nullptr));
+  EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+  EXPECT_EQ(printer.printerName(), name);
+}
+
+TEST(ScriptedUiTest, APrintDialogNobodyAnsweredIsCancelled) {
+  ScriptedUi script;
+  QPrinter printer;
+  script.answerPrint([](QPrinter& p) { p.setCopyCount(3); });
+  EXPECT_TRUE(ShowPrintDialog(printer, nullptr));
+  EXPECT_EQ(printer.copyCount(), 3);
+  EXPECT_FALSE(ShowPrintDialog(printer, nullptr));
+  EXPECT_EQ(script.unanswered(), 1);
+  EXPECT_EQ(script.trace(), (QStringList{"print", "print"}));
 }
 
 }  // namespace
