@@ -187,8 +187,8 @@ void PrintTableReport(Table& table, const QString& tableNameText, QWidget* dialo
       QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     }
     ~Busy() {
-      QApplication::restoreOverrideCursor();
       if (status) status->hide();
+      QApplication::restoreOverrideCursor();
     }
   } busy(statusWindow);
   PrintReportOn(printer, table, TableFileName(tableNameText), today(), regionalSettings());
