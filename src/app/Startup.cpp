@@ -13,6 +13,7 @@
 #include "ledger/Errorfrm.h"
 #include "platform/Dialogs.h"
 #include "platform/Regional.h"
+#include "print/Rstatfrm.h"
 
 int RunKova() {
   AppFormActivated = false;
@@ -44,6 +45,9 @@ int RunKova() {
   auto* switchboard = new TAppForm1();
   windows.emplace_back(switchboard);
   AppForm1 = switchboard;
+  auto* reportStatus = new TReportStatus();  // hidden until a table report runs
+  windows.emplace_back(reportStatus);
+  ReportStatus = reportStatus;
   auto* floatError = new TFloatErrorForm();
   windows.emplace_back(floatError);
   FloatErrorForm = floatError;
@@ -59,6 +63,7 @@ int RunKova() {
 
   // Destroying the switchboard writes the recent tables list.
   FloatErrorForm = nullptr;
+  ReportStatus = nullptr;
   while (!windows.empty()) windows.pop_back();
   AppForm1 = nullptr;
   return code;

@@ -27,6 +27,8 @@ TEST_F(SwitchboardTest, TheProgramStartsShowsTheSwitchboardAndWritesTheListAtExi
     EXPECT_EQ(kova::formatCurrency(-1234.5, kova::regionalSettings()), "-1\u2019234.50 CHF");
     ASSERT_NE(FloatErrorForm, nullptr);
     EXPECT_FALSE(FloatErrorForm->isVisible());
+    ASSERT_NE(ReportStatus, nullptr);
+    EXPECT_FALSE(ReportStatus->isVisible());
     int visible = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) visible += w->isVisible();
     EXPECT_EQ(visible, 1) << "the splash screen is still up";
@@ -40,6 +42,7 @@ TEST_F(SwitchboardTest, TheProgramStartsShowsTheSwitchboardAndWritesTheListAtExi
   EXPECT_EQ(RunKova(), 0);
   EXPECT_TRUE(checked);
   EXPECT_EQ(AppForm1, nullptr);
+  EXPECT_EQ(ReportStatus, nullptr);
   EXPECT_EQ(readIni(), "[MRU]\n0=/f/a.fnd\n1=/f/b.fnd\n2=\n3=\n4=\n5=\n");
   EXPECT_TRUE(script.events().empty());
   QLocale::setDefault(QLocale::c());
