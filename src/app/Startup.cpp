@@ -17,6 +17,7 @@
 #include "util/Calform.h"
 #include "util/Fsplash.h"
 #include "views/Dllunit1.h"
+#include "print/Rstatfrm.h"
 
 int RunKova() {
   AppFormActivated = false;
@@ -55,7 +56,9 @@ int RunKova() {
   auto* aboutBox = new TAboutBox(pictures::ProgramIcon());
   windows.emplace_back(aboutBox);
   AboutBox = aboutBox;
-  // ReportStatus (printing status) is created here.
+  auto* reportStatus = new TReportStatus();  // hidden until a table report runs
+  windows.emplace_back(reportStatus);
+  ReportStatus = reportStatus;
   auto* calendar = new TCalendarForm();
   windows.emplace_back(calendar);
   CalendarForm = calendar;
@@ -75,6 +78,7 @@ int RunKova() {
   // Destroying the switchboard writes the recent tables list.
   FloatErrorForm = nullptr;
   CalendarForm = nullptr;
+  ReportStatus = nullptr;
   AboutBox = nullptr;
   DllForm1 = nullptr;
   while (!windows.empty()) windows.pop_back();

@@ -13,6 +13,7 @@
 
 #include "cli/csv.h"
 #include "cli/output.h"
+#include "cli/report.h"
 #include "cli/spelling.h"
 #include "dataset/notices.h"
 #include "dataset/error.h"
@@ -31,7 +32,7 @@ using namespace kova;
 
 const char* kUsage =
     "usage: kova-ledger recalc TABLE | dump TABLE [--from N] [--count M] | export TABLE [FILE.csv] | import TABLE FILE.csv | "
-    "create NAME | templates [--force] DIR";
+    "create NAME | templates [--force] DIR | report TABLE --text|--pdf FILE";
 
 const char* kHelp =
     "\n"
@@ -44,6 +45,7 @@ const char* kHelp =
     "  create NAME             make NAME.fnd and NAME.val from MASTER.RO and VALID.RO here\n"
     "  templates [--force] DIR write MASTER.RO, VALID.RO and admin.ro into DIR; an existing one\n"
     "                          is replaced only with --force\n"
+    "  report TABLE --text     the table report as the printer gets its lines; --pdf FILE: its pages\n"
     "\n"
     "Values in JSON and CSV: numbers in their shortest exact form (\"-0\" for negative zero), and\n"
     "\"Infinity\", \"-Infinity\", \"NaN\" where a table holds those (strings in JSON); dates as\n"
@@ -454,6 +456,7 @@ int main(int argc, char** argv) {
     if (cmd == "dump" && args.size() >= 2) return dumpCommand(args);
     if (cmd == "export" && (args.size() == 2 || args.size() == 3)) return exportCsv(args[1], args.size() == 3 ? args[2] : "");
     if (cmd == "import" && args.size() == 3) return importCsv(args[1], args[2]);
+    if (cmd == "report") return kova::ledger_cli::report({args.begin() + 1, args.end()});
     if (cmd == "create" && args.size() == 2) return create(args[1]);
     if (cmd == "templates" && args.size() == 2 && args[1] != "--force") return templates(args[1], false);
     if (cmd == "templates" && args.size() == 3 && args[1] == "--force") return templates(args[2], true);

@@ -112,12 +112,13 @@ class CsvOutput::Impl {
   std::ostream out{nullptr};
 };
 
-CsvOutput::CsvOutput(const std::string& path, const std::string& tablePath) : impl_(std::make_unique<Impl>()) {
+CsvOutput::CsvOutput(const std::string& path, const std::string& tablePath, const std::string& kind)
+    : impl_(std::make_unique<Impl>()) {
   impl_->path = path;
   for (const TableFile& f : filesOfTable(tablePath))
     if (sameFile(path, f.path))
-      throw std::runtime_error("Refusing to write the CSV to " + path + ": it is " + f.what +
-                               ". Choose another file name for the CSV.");
+      throw std::runtime_error("Refusing to write the " + kind + " to " + path + ": it is " + f.what +
+                               ". Choose another file name for the " + kind + ".");
 
   const auto st = statOf(path);
   if (st && S_ISDIR(st->st_mode)) throw std::runtime_error("Cannot create file " + path + ": it is a folder");
@@ -134,8 +135,8 @@ CsvOutput::CsvOutput(const std::string& path, const std::string& tablePath) : im
     const bool busy = fd >= 0 && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     if (fd >= 0) ::close(fd);
     if (busy)
-      throw std::runtime_error("Refusing to write the CSV to " + path +
-                               ": another program has it open for writing. Choose another file name for the CSV.");
+      throw std::runtime_error("Refusing to write the " + kind + " to " + path +
+                               ": another program has it open for writing. Choose another file name for the " + kind + ".");
   }
   // Through a symlink, the file it names is replaced, not the link.
   std::error_code ec;

@@ -15,8 +15,8 @@ class CsvOutput {
   // journal, its validity file; compared by device and inode, or by name when absent) and opens
   // the output.  A regular file (or a new one) is written under a temporary name beside it;
   // anything else that exists (a terminal, a pipe, /dev/null) is written directly.  Throws
-  // std::runtime_error with a message that names the file.
-  CsvOutput(const std::string& path, const std::string& tablePath);
+  // std::runtime_error with a message that names the file and calls the output `kind`.
+  CsvOutput(const std::string& path, const std::string& tablePath, const std::string& kind = "CSV");
   ~CsvOutput();
 
   std::ostream& stream();

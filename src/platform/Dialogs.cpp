@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
@@ -114,6 +116,8 @@ bool ConfirmOkCancel(const QString& text) { return ui().confirmBox(QStringLitera
 
 void MessageBeep() { ui().beep(); }
 
+bool ShowPrintDialog(QPrinter& printer, QWidget* parent) { return ui().printDialog(printer, parent); }
+
 QStringList FilterToNameFilters(const QString& filter) {
   QStringList result;
   const QStringList parts = filter.split(QLatin1Char('|'));
@@ -195,6 +199,27 @@ std::optional<QString> QtUi::openFileDialog(const FileDialogOptions& options) {
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty()) return std::nullopt;
   return files.first();
+}
+
+bool QtUi::printDialog(QPrinter& printer, QWidget* parent) {
+  // The dialog works on a copy of the settings, so that Cancel leaves the printer untouched
+  // (the dialog itself writes some choices into the printer before it knows the answer).
+  QPrinter choice(QPrinter::HighResolution);
+  choice.setPrinterName(printer.printerName());
+  choice.setPageLayout(printer.pageLayout());
+  choice.setColorMode(printer.colorMode());
+  choice.setDuplex(printer.duplex());
+  choice.setOutputFileName(printer.outputFileName());
+  QPrintDialog dialog(&choice, parent ? parent : QApplication::activeWindow());
+  dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  printer.setOutputFileName(choice.outputFileName());
+  if (choice.outputFormat() == QPrinter::NativeFormat) printer.setPrinterName(choice.printerName());
+  printer.setPageLayout(choice.pageLayout());
+  printer.setColorMode(choice.colorMode());
+  printer.setDuplex(choice.duplex());
+  printer.setCopyCount(choice.copyCount());
+  return true;
 }
 
 }  // namespace kova::platform

@@ -7,6 +7,7 @@
 #include <QString>
 #include <optional>
 
+class QPrinter;
 class QWidget;
 
 namespace kova::platform {
@@ -38,6 +39,10 @@ class Ui {
   virtual void beep() = 0;
   // Returns the full path of the file chosen, nothing when the user cancels.
   virtual std::optional<QString> openFileDialog(const FileDialogOptions& options) = 0;
+  // The standard print dialog on `printer`, without page range, selection or print-to-file
+  // choices.  True when the user pressed OK; `printer` then holds the printer and settings
+  // chosen.  On Cancel `printer` is left as it was.
+  virtual bool printDialog(QPrinter& printer, QWidget* parent) = 0;
 };
 
 // The Ui that every call below goes to.  Installing nullptr puts back the real one; the Ui
@@ -62,6 +67,8 @@ QString InputBox(const QString& caption, const QString& prompt, const QString& d
 bool ConfirmOkCancel(const QString& text);
 // The system's default beep.
 void MessageBeep();
+// The print dialog over `parent`: true on OK, with the choice made in `printer`.
+bool ShowPrintDialog(QPrinter& printer, QWidget* parent);
 
 // The application title, "KOVA" once start-up has set it.
 QString ApplicationTitle();
@@ -77,6 +84,7 @@ class QtUi : public Ui {
   bool confirmBox(const QString& caption, const QString& text) override;
   void beep() override;
   std::optional<QString> openFileDialog(const FileDialogOptions& options) override;
+  bool printDialog(QPrinter& printer, QWidget* parent) override;
 };
 
 // Converts a "Description|pattern|..." filter to the file dialog's "Description (pattern)" list.

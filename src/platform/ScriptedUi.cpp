@@ -11,6 +11,10 @@ void ScriptedUi::cancelInput() { inputAnswers_.push_back({false, {}}); }
 void ScriptedUi::answerConfirm(bool ok) { confirmAnswers_.push_back(ok); }
 void ScriptedUi::answerFile(const QString& path) { fileAnswers_.push_back({true, path}); }
 void ScriptedUi::cancelFile() { fileAnswers_.push_back({false, {}}); }
+void ScriptedUi::answerPrint(std::function<void(QPrinter&)> choose) {
+  printAnswers_.push_back({true, std::move(choose)});
+}
+void ScriptedUi::cancelPrint() { printAnswers_.push_back({false, {}}); }
 
 QStringList ScriptedUi::shownTexts() const {
   QStringList texts;
@@ -29,6 +33,7 @@ QStringList ScriptedUi::trace() const {
       case Kind::Confirm: lines << QStringLiteral("confirm:") + e.text; break;
       case Kind::Beep: lines << QStringLiteral("beep"); break;
       case Kind::FileDialog: lines << QStringLiteral("file:") + e.caption; break;
+      case Kind::PrintDialog: lines << QStringLiteral("print"); break;
     }
   }
   return lines;
@@ -39,6 +44,7 @@ void ScriptedUi::clear() {
   inputAnswers_.clear();
   fileAnswers_.clear();
   confirmAnswers_.clear();
+  printAnswers_.clear();
   unanswered_ = 0;
 }
 
@@ -90,6 +96,18 @@ std::optional<QString> ScriptedUi::openFileDialog(const FileDialogOptions& optio
   fileAnswers_.pop_front();
   if (!answer.confirmed) return std::nullopt;
   return answer.text;
+}
+
+bool ScriptedUi::printDialog(QPrinter& printer, QWidget*) {
+  events_.push_back({Kind::PrintDialog, {}, {}});
+  if (printAnswers_.empty()) {
+    ++unanswered_;
+    return false;
+  }
+  PrintAnswer answer = std::move(printAnswers_.front());
+  printAnswers_.pop_front();
+  if (answer.confirmed && answer.choose) answer.choose(printer);
+  return answer.confirmed;
 }
 
 }  // namespace kova::platform

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,7 +17,7 @@ namespace kova::platform {
 
 class ScriptedUi : public Ui {
  public:
-  enum class Kind { Message, Error, Input, Confirm, Beep, FileDialog };
+  enum class Kind { Message, Error, Input, Confirm, Beep, FileDialog, PrintDialog };
   struct Event {
     Kind kind;
     QString caption;  // box or dialog caption; empty for a beep
@@ -38,12 +39,17 @@ class ScriptedUi : public Ui {
   void answerFile(const QString& path);
   // The next file dialog is cancelled.
   void cancelFile();
+  // The next print dialog is confirmed with OK after `choose` (when given) has set up the printer
+  // as a user would in the dialog; a test makes it print to a file, never to a real printer.
+  void answerPrint(std::function<void(QPrinter&)> choose = {});
+  // The next print dialog is cancelled.
+  void cancelPrint();
 
   const std::vector<Event>& events() const { return events_; }
   // The texts of the message boxes and error boxes shown, in order.
   QStringList shownTexts() const;
   // A compact trace of everything that happened, such as "beep", "message:Done.",
-  // "error:Cannot open file X.", "input:<prompt>", "confirm:<question>", "file:<title>".
+  // "error:Cannot open file X.", "input:<prompt>", "confirm:<question>", "file:<title>", "print".
   QStringList trace() const;
   // The options the last file dialog was run with.
   const FileDialogOptions& lastFileDialog() const { return lastFileOptions_; }
@@ -61,6 +67,7 @@ class ScriptedUi : public Ui {
   bool confirmBox(const QString& caption, const QString& text) override;
   void beep() override;
   std::optional<QString> openFileDialog(const FileDialogOptions& options) override;
+  bool printDialog(QPrinter& printer, QWidget* parent) override;
 
  private:
   std::vector<Event> events_;
@@ -71,6 +78,11 @@ class ScriptedUi : public Ui {
   std::deque<Answer> inputAnswers_;
   std::deque<Answer> fileAnswers_;
   std::deque<bool> confirmAnswers_;
+  struct PrintAnswer {
+    bool confirmed;
+    std::function<void(QPrinter&)> choose;
+  };
+  std::deque<PrintAnswer> printAnswers_;
   FileDialogOptions lastFileOptions_;
   QString lastInputDefault_;
   int lastInputMaxLength_ = 0;

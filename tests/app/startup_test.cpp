@@ -26,7 +26,8 @@ TEST_F(SwitchboardTest, TheProgramStartsShowsTheSwitchboardAndWritesTheListAtExi
     EXPECT_EQ(kova::platform::ApplicationTitle(), "KOVA");
     EXPECT_EQ(kova::formatCurrency(-1234.5, kova::regionalSettings()), "-1\u2019234.50 CHF");
     for (QWidget* w : {static_cast<QWidget*>(AboutBox), static_cast<QWidget*>(CalendarForm),
-                       static_cast<QWidget*>(FloatErrorForm)}) {
+                       static_cast<QWidget*>(FloatErrorForm),
+                       static_cast<QWidget*>(ReportStatus)}) {
       ASSERT_NE(w, nullptr);
       EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
     }
@@ -45,6 +46,7 @@ TEST_F(SwitchboardTest, TheProgramStartsShowsTheSwitchboardAndWritesTheListAtExi
   EXPECT_EQ(AppForm1, nullptr);
   EXPECT_EQ(AboutBox, nullptr);
   EXPECT_EQ(CalendarForm, nullptr);
+  EXPECT_EQ(ReportStatus, nullptr);
   EXPECT_EQ(readIni(), "[MRU]\n0=/f/a.fnd\n1=/f/b.fnd\n2=\n3=\n4=\n5=\n");
   EXPECT_TRUE(script.events().empty());
   QLocale::setDefault(QLocale::c());

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -261,6 +263,37 @@ TEST(QtUiTest, TheConfirmationOffersOkAndCancel) {
   EXPECT_FALSE(ConfirmOkCancel("Delete record?")) << "an unanswered question is cancelled";
   EXPECT_EQ(script.trace(), (QStringList{"confirm:Delete record?", "confirm:Delete record?"}));
   EXPECT_EQ(script.unanswered(), 1);
+}
+
+TEST(QtUiTest, ThePrintDialogOffersNoRangeSelectionOrFileAndCancelLeavesThePrinter) {
+  QtUi real;
+  QPrinter printer;
+  printer.setPageOrientation(QPageLayout::Landscape);
+  const QString name = printer.printerName();
+  inspectNextModal([](QWidget* w) {
+    auto* dialog = qobject_cast<QPrintDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
+    EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintSelection));
+    EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintToFile));
+    EXPECT_FALSE(dialog->testOption(QAbstractPrintDialog::PrintCurrentPage));
+    // What a user changes in the dialog before cancelling stays there.
+    dialog->printer()->setPageOrientation(QPageLayout::Portrait);
+  });
+  EXPECT_FALSE(real.printDialog(printer, nullptr));
+  EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+  EXPECT_EQ(printer.printerName(), name);
+}
+
+TEST(ScriptedUiTest, APrintDialogNobodyAnsweredIsCancelled) {
+  ScriptedUi script;
+  QPrinter printer;
+  script.answerPrint([](QPrinter& p) { p.setCopyCount(3); });
+  EXPECT_TRUE(ShowPrintDialog(printer, nullptr));
+  EXPECT_EQ(printer.copyCount(), 3);
+  EXPECT_FALSE(ShowPrintDialog(printer, nullptr));
+  EXPECT_EQ(script.unanswered(), 1);
+  EXPECT_EQ(script.trace(), (QStringList{"print", "print"}));
 }
 
 }  // namespace
