@@ -273,8 +273,9 @@ Journal::Plan Journal::plan(const std::string& journalPath, const File& table, c
             ok = cur[j] == saved[j] || (isTable && isCounterByte(e.offset + start + j));
         }
         if (!ok)
-          return unmatched("its saved bytes at offset " + std::to_string(e.offset + start) + " of " +
-                           (isTable ? "the table" : "the memo file") + " do not fit the file as it is");
+          return unmatched(std::string(isTable ? "the table" : "the memo file") +
+                           " no longer holds what the interrupted change left there (from byte " +
+                           std::to_string(e.offset + start) + "): it was replaced or restored since");
         std::memcpy(cur, saved, length);
         std::fill(present.begin() + start, present.begin() + start + length, 1);
         std::fill(covered.begin() + start, covered.begin() + start + length, 1);

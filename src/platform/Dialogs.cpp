@@ -29,8 +29,9 @@ QString& applicationTitle() {
 }
 
 // The message box and the error box: the text, an optional icon and one button.  The box takes its
-// size before it is shown, wide enough for its whole text on one line and for its caption in the
-// title bar beside the window manager's icon and buttons, and keeps that size.
+// size before it is shown, wide enough for its whole text on one line (a text wider than half the
+// screen wraps) and for its caption in the title bar beside the window manager's icon and
+// buttons, and keeps that size.
 class MessageDialog : public QDialog {
  public:
   MessageDialog(QWidget* parent, const QString& caption, const QString& text, const QIcon& icon,
@@ -56,6 +57,13 @@ class MessageDialog : public QDialog {
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A text longer than half the screen's width wraps at word boundaries instead of running off
+    // the screen.
+    const int widest = screenWidth() / 2;
+    if (QFontMetrics(label->font()).horizontalAdvance(text) > widest) {
+      label->setWordWrap(true);
+      label->setFixedWidth(widest);
+    }
     row->addWidget(label, 1);
     layout->addLayout(row);
     auto* buttons = new QDialogButtonBox(this);

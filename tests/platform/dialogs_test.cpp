@@ -189,6 +189,15 @@ TEST(QtUiTest, TheMessageBoxFitsItsCaptionAndItsText) {
     });
     real.messageBox(caption, text);
   }
+  // A text wider than the screen wraps and the box stays on the screen.
+  const QString longText = QString("The journal /a/very/long/folder/name/FUND.fnd-journal was not applied. ").repeated(6);
+  inspectNextModal([&](QWidget* box) {
+    QLabel* label = labelNamed(box, "text");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->wordWrap());
+    EXPECT_LE(box->width(), box->screen()->availableGeometry().width());
+  });
+  real.messageBox(caption, longText);
 }
 
 TEST(QtUiTest, TheErrorBoxHasAStopIcon) {
