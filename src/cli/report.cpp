@@ -59,7 +59,7 @@ int report(const std::vector<std::string>& args) {
   char name[] = "kova-ledger";
   char* argv[] = {name, nullptr};
   QGuiApplication app(argc, argv);
-  const QLocale system = QLocale::system();
+  const QLocale system = platform::SystemLocaleForSettings(QLocale::system());
   const RegionalSettings rs = platform::RegionalSettingsOf(system);
   const QString fileName = print::TableFileName(QString::fromLocal8Bit(path.c_str()));
 

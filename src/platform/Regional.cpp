@@ -67,6 +67,16 @@ kova::RegionalSettings RegionalSettingsOf(const QLocale& locale) {
 }
 
 // QLocale() is the system locale unless the program (or a test) set another default.
-void LoadSystemRegionalSettings() { kova::setRegionalSettings(RegionalSettingsOf(QLocale())); }
+QLocale SystemLocaleForSettings(const QLocale& locale) {
+  // A system with no locale configured ("C", "POSIX") gets United States settings: the
+  // program's own defaults, with dates as M/d/yy, rather than the C locale's "d MMM yyyy" that
+  // nobody types.
+  if (locale.language() == QLocale::C) return QLocale(QLocale::English, QLocale::UnitedStates);
+  return locale;
+}
+
+void LoadSystemRegionalSettings() {
+  kova::setRegionalSettings(RegionalSettingsOf(SystemLocaleForSettings(QLocale())));
+}
 
 }  // namespace kova::platform

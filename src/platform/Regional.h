@@ -16,5 +16,7 @@ kova::RegionalSettings RegionalSettingsOf(const QLocale& locale);
 // Puts the settings of the default locale (the system's, unless QLocale::setDefault chose another)
 // in force for the whole program; start-up calls it once.
 void LoadSystemRegionalSettings();
+// The locale whose settings stand for `locale`: itself, or United States English for the C locale.
+QLocale SystemLocaleForSettings(const QLocale& locale);
 
 }  // namespace kova::platform

@@ -80,7 +80,10 @@ TEST(Regional, StartUpTakesTheDefaultLocale) {
   LoadSystemRegionalSettings();
   EXPECT_EQ(regionalSettings().decimalSeparator, ",");
   EXPECT_EQ(formatDate(Date::fromYmd(2024, 1, 5), regionalSettings()), "05.01.24");
+  // A system without a configured locale gets the United States settings, not "d MMM yyyy".
   QLocale::setDefault(QLocale::c());
+  LoadSystemRegionalSettings();
+  EXPECT_EQ(formatDate(Date::fromYmd(2024, 1, 5), regionalSettings()), "1/5/24");
   setRegionalSettings(RegionalSettings::unitedStates());
 }
 
