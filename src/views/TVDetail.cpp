@@ -10,6 +10,7 @@
 #include "dbwidgets/DBNavigator.h"
 #include "ledger/fundrecord.h"
 #include "platform/Application.h"
+#include "platform/WindowPrint.h"
 #include "views/Dllunit1.h"
 #include "views/ViewPictures.h"
 
@@ -192,9 +193,7 @@ void TDetailView::CheckBoxSelfEnter() { colour(CheckBoxSelf, QPalette::Window, k
 
 void TDetailView::CheckBoxSelfExit() { colour(CheckBoxSelf, QPalette::Window, kNavy); }
 
-void TDetailView::PrintFormButtonClick() {
-  // Printing the window joins here.
-}
+void TDetailView::PrintFormButtonClick() { kova::platform::PrintWindow(*this); }
 
 void TDetailView::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
