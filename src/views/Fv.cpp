@@ -178,6 +178,9 @@ void TFormView::buildCommandPanel() {
   DBNavigator->setFlat(true);
   DBNavigator->setShowHints(true);
   DBNavigator->setDataSource(&DataSource1);
+  // Flat buttons show what is behind them; their dark glyphs need a light strip on the navy panel.
+  DBNavigator->setAutoFillBackground(true);
+  colour(DBNavigator, QPalette::Window, kSilver);
 
   auto button = [this](const QRect& place, const QString& caption, const QColor& ink, int pixels,
                        const QString& hint, const QIcon& icon) {
@@ -262,6 +265,7 @@ void TFormView::buildRecordPanel() {
   EditTransaction = box(QStringLiteral("Transaction"), kYellow, f::Transaction, {264, 29, 250, 21}, kPurple, true);
   CheckBoxSelf = new kova::DBCheckBox(ScrollBox);
   CheckBoxSelf->setGeometry(264, 54, 17, 19);
+  CheckBoxSelf->setBackgroundRole(QPalette::Window);  // a check box fills with the button colour
   CheckBoxSelf->setAutoFillBackground(true);
   colour(CheckBoxSelf, QPalette::Window, kSilver);
   CheckBoxSelf->setDataSource(&DataSource1);

@@ -130,6 +130,7 @@ TDetailView::TDetailView(TDllForm1* tableView) : QDialog(tableView), tableView_(
   EditTransaction = box(QStringLiteral("Transaction"), kYellow, f::Transaction, {215, 29, 250, 21}, QColor(128, 0, 128), true);
   CheckBoxSelf = new kova::DBCheckBox(ScrollBox);
   CheckBoxSelf->setGeometry(215, 54, 17, 19);
+  CheckBoxSelf->setBackgroundRole(QPalette::Window);  // a check box fills with the button colour
   CheckBoxSelf->setAutoFillBackground(true);
   colour(CheckBoxSelf, QPalette::Window, kNavy);
   CheckBoxSelf->setDataSource(&DataSource1);

@@ -203,7 +203,8 @@ TEST_F(FormViewTest, TodayStampsAndStoresTheCurrentRecord) {
 TEST_F(FormViewTest, TheSelfBoxIsGrayWhileItHasTheFocus) {
   openAndRun(fundOf(1), [&](TFormView& view) {
     const QColor gray(128, 128, 128), silver(192, 192, 192);
-    auto background = [&] { return view.CheckBoxSelf->palette().color(QPalette::Window); };
+    // The colour seen around the box, where nothing else is drawn.
+    auto background = [&] { return QColor(view.CheckBoxSelf->grab().toImage().pixel(0, 0)); };
     EXPECT_EQ(background(), silver);
     view.EditTransaction->setFocus();
     QTest::keyClick(view.EditTransaction, Qt::Key_Tab);
