@@ -304,17 +304,14 @@ void TFormView::buildRecordPanel() {
 }
 
 bool TFormView::event(QEvent* event) {
-  if (event->type() == QEvent::WindowActivate && !focusPlaced_) {
-    // The dialog gives the focus to its first box when it becomes active; it rests on the
-    // command panel instead.
-    focusPlaced_ = true;
-    const bool handled = ViewForm::event(event);
-    Panel1->setFocus(Qt::OtherFocusReason);
-    kova::platform::RunGuarded([this] { FormActivate(); });
-    return handled;
-  }
   const bool handled = ViewForm::event(event);
-  if (event->type() == QEvent::WindowActivate) kova::platform::RunGuarded([this] { FormActivate(); });
+  if (event->type() == QEvent::WindowActivate) {
+    // Becoming active gives the focus to the first box; for a new showing it rests on the
+    // command panel instead.
+    if (!focusPlaced_) Panel1->setFocus(Qt::OtherFocusReason);
+    focusPlaced_ = true;
+    kova::platform::RunGuarded([this] { FormActivate(); });
+  }
   return handled;
 }
 
