@@ -305,6 +305,7 @@ void TAppForm1::Read1Click() { DocSpeedButtonClick(); }
 
 QString TAppForm1::SelectedTablePath() const { return TableNameEdit1->text(); }
 QDialog* TAppForm1::FloatErrorWindow() const { return FloatErrorForm; }
+QWidget* TAppForm1::ReportStatusWindow() const { return ReportStatus; }
 
 void TAppForm1::ExitButtonClick() { close(); }
 void TAppForm1::Exit1Click() { close(); }

@@ -56,9 +56,11 @@ class TAppForm1 : public QMainWindow, public kova::views::Shell {
   void MRUUpdate(const QString& path);
   void MRUDisplay(QObject* sender) override;
 
-  // What the views read: the selected path, and the Floating Point Error window.
+  // What the views read: the selected path, the Floating Point Error window and the printing
+  // status window.
   QString SelectedTablePath() const override;
   QDialog* FloatErrorWindow() const override;
+  QWidget* ReportStatusWindow() const override;
   void MRUOpenChild(QAction* sender);
 
   // Newest first; six entries, "" for a free place.

@@ -17,6 +17,7 @@
 #include "util/Calform.h"
 #include "util/Fsplash.h"
 #include "views/Dllunit1.h"
+#include "views/Fv.h"
 #include "print/Rstatfrm.h"
 
 int RunKova() {
@@ -52,7 +53,10 @@ int RunKova() {
   auto* tableView = new TDllForm1();
   windows.emplace_back(tableView);
   DllForm1 = tableView;
-  // FormView and DocumentForm are created here, in this order.
+  auto* formView = new TFormView();
+  windows.emplace_back(formView);
+  FormView = formView;
+  // DocumentForm is created here.
   auto* aboutBox = new TAboutBox(pictures::ProgramIcon());
   windows.emplace_back(aboutBox);
   AboutBox = aboutBox;
@@ -80,6 +84,7 @@ int RunKova() {
   CalendarForm = nullptr;
   ReportStatus = nullptr;
   AboutBox = nullptr;
+  FormView = nullptr;
   DllForm1 = nullptr;
   while (!windows.empty()) windows.pop_back();
   AppForm1 = nullptr;

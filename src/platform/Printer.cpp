@@ -26,8 +26,10 @@ QPrinter& CurrentPrinter() {
 }
 
 QString PrinterDescription(const QPrinter& printer) {
-  if (printer.outputFormat() == QPrinter::PdfFormat)
+  // Without a print system Qt falls back to PDF output with no file: there is no printer at all.
+  if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
     return QStringLiteral("the file ") + printer.outputFileName();
+  if (printer.outputFormat() == QPrinter::PdfFormat) return QStringLiteral("the printer (none is set up)");
   if (printer.printerName().isEmpty()) return QStringLiteral("the printer (none is set up)");
   return QStringLiteral("the printer ") + printer.printerName();
 }

@@ -22,7 +22,8 @@ class PrinterError : public std::runtime_error {
 // the run.  Created on first use; needs the application object.
 QPrinter& CurrentPrinter();
 
-// How a message names where `printer` prints: "the printer NAME" or "the file PATH".
+// How a message names where `printer` prints: "the printer NAME", "the file PATH", or "the printer
+// (none is set up)" when there is neither.
 QString PrinterDescription(const QPrinter& printer);
 
 // Ends the job that `painter` has open on `printer` and checks that it went out: throws

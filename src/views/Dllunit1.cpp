@@ -14,10 +14,8 @@
 
 #include "dbwidgets/DBGrid.h"
 #include "dbwidgets/DBNavigator.h"
-#include "ledger/Errorfrm.h"
 #include "ledger/fundrecord.h"
 #include "platform/Application.h"
-#include "views/Shell.h"
 #include "views/TVDetail.h"
 #include "views/ViewPictures.h"
 
@@ -233,10 +231,7 @@ void TDllForm1::showEvent(QShowEvent* event) {
 
 void TDllForm1::FormActivate() {
   // The bare file name: everything after the last folder separator.
-  const kova::views::Shell* s = kova::views::shell();
-  QString name = s ? s->SelectedTablePath() : QString();
-  name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-  setLabel(TableNameLabel, name);
+  setLabel(TableNameLabel, SelectedTableFileName());
   if (const kova::Field* f = DBGrid1->selectedField(); f && f->name() == kova::fund::TransactionDate) ShowEditCell();
 }
 
@@ -263,23 +258,7 @@ void TDllForm1::ShowNonEditCell() {
   GoLightImage->hide();
 }
 
-void TDllForm1::DataSource1DataChange() {
-  QString caption;
-  if (const auto seq = Table1.sequenceNumber())
-    caption = QStringLiteral("Record No.  ") + QString::number(*seq);
-  else if (Table1.state() == kova::DataSetState::Insert)
-    caption = QStringLiteral("New record");
-  else if (Table1.active())
-    caption = QStringLiteral("No records");
-  setLabel(RecNoLabel, caption);
-}
-
-void TDllForm1::AppendButtonClick() { Table1.appendRecord({kova::Value()}); }
-
-void TDllForm1::RecalculateBtnClick() {
-  const kova::views::Shell* s = kova::views::shell();
-  RecalculateFundTable(Table1, s ? s->FloatErrorWindow() : nullptr);
-}
+void TDllForm1::DataSource1DataChange() { setLabel(RecNoLabel, RecordNumberCaption()); }
 
 void TDllForm1::DetailClick() {
   auto detail = std::make_unique<TDetailView>(this);
@@ -287,26 +266,4 @@ void TDllForm1::DetailClick() {
   detail->RecNoLabel->setText(RecNoLabel->text());
   detail->RecNoLabel->adjustSize();
   detail->exec();
-}
-
-void TDllForm1::PrintFormButtonClick() {
-  // Printing the window joins here.
-}
-
-void TDllForm1::CloseWindow1Click() { close(); }
-
-void TDllForm1::CalcSpeedButtonClick() {
-  if (kova::views::Shell* s = kova::views::shell()) s->CalcSpeedButtonClick();
-}
-void TDllForm1::Calculator1Click() { CalcSpeedButtonClick(); }
-void TDllForm1::CalenSpeedButtonClick() {
-  if (kova::views::Shell* s = kova::views::shell()) s->CalenSpeedButtonClick();
-}
-void TDllForm1::Calendar1Click() { CalenSpeedButtonClick(); }
-void TDllForm1::DocSpeedButtonClick() {
-  if (kova::views::Shell* s = kova::views::shell()) s->DocSpeedButtonClick();
-}
-void TDllForm1::Read1Click() { DocSpeedButtonClick(); }
-void TDllForm1::About1Click() {
-  if (kova::views::Shell* s = kova::views::shell()) s->About1Click();
 }

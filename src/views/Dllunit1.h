@@ -32,18 +32,8 @@ class TDllForm1 : public ViewForm {
   void FormActivate();
   void DBGrid1ColEnter();
   void DataSource1DataChange();
-  void AppendButtonClick();
-  void RecalculateBtnClick();
   void DetailClick();
-  void PrintFormButtonClick();
-  void CloseWindow1Click();
-  void CalcSpeedButtonClick();
-  void Calculator1Click();
-  void CalenSpeedButtonClick();
-  void Calendar1Click();
-  void DocSpeedButtonClick();
-  void Read1Click();
-  void About1Click();
+  // Append Record, Recalculate, Window Print, Close Window and the utilities are ViewForm's.
 
   // The two looks of the edit-cell indicator.
   void ShowEditCell();

@@ -10,6 +10,7 @@
 #include "dbwidgets/DBNavigator.h"
 #include "ledger/fundrecord.h"
 #include "platform/Application.h"
+#include "platform/WindowPrint.h"
 #include "views/Dllunit1.h"
 #include "views/ViewPictures.h"
 
@@ -129,6 +130,7 @@ TDetailView::TDetailView(TDllForm1* tableView) : QDialog(tableView), tableView_(
   EditTransaction = box(QStringLiteral("Transaction"), kYellow, f::Transaction, {215, 29, 250, 21}, QColor(128, 0, 128), true);
   CheckBoxSelf = new kova::DBCheckBox(ScrollBox);
   CheckBoxSelf->setGeometry(215, 54, 17, 19);
+  CheckBoxSelf->setBackgroundRole(QPalette::Window);  // a check box fills with the button colour
   CheckBoxSelf->setAutoFillBackground(true);
   colour(CheckBoxSelf, QPalette::Window, kNavy);
   CheckBoxSelf->setDataSource(&DataSource1);
@@ -192,9 +194,7 @@ void TDetailView::CheckBoxSelfEnter() { colour(CheckBoxSelf, QPalette::Window, k
 
 void TDetailView::CheckBoxSelfExit() { colour(CheckBoxSelf, QPalette::Window, kNavy); }
 
-void TDetailView::PrintFormButtonClick() {
-  // Printing the window joins here.
-}
+void TDetailView::PrintFormButtonClick() { kova::platform::PrintWindow(*this); }
 
 void TDetailView::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);

@@ -2,8 +2,13 @@
 
 #include <QKeyEvent>
 
+#include "ledger/Errorfrm.h"
 #include "platform/Application.h"
+#include "platform/WindowPrint.h"
 #include "views/Shell.h"
+
+using kova::views::Shell;
+using kova::views::shell;
 
 ViewForm::ViewForm(QWidget* parent) : QDialog(parent) {}
 
@@ -11,7 +16,7 @@ void ViewForm::FormClose() {
   // The table is closed even when its last commit fails; the error then reaches the error box,
   // and the recent list is redrawn all the same.
   kova::platform::RunGuarded([this] { Table1.close(); });
-  if (kova::views::Shell* s = kova::views::shell()) s->MRUDisplay(this);
+  if (Shell* s = shell()) s->MRUDisplay(this);
 }
 
 void ViewForm::done(int result) {
@@ -22,4 +27,44 @@ void ViewForm::done(int result) {
 void ViewForm::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) return;
   QDialog::keyPressEvent(event);
+}
+
+QString ViewForm::SelectedTableFileName() {
+  const Shell* s = shell();
+  const QString path = s ? s->SelectedTablePath() : QString();
+  return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString ViewForm::RecordNumberCaption() const {
+  if (const auto seq = Table1.sequenceNumber()) return QStringLiteral("Record No.  ") + QString::number(*seq);
+  if (Table1.state() == kova::DataSetState::Insert) return QStringLiteral("New record");
+  if (Table1.active()) return QStringLiteral("No records");
+  return {};
+}
+
+void ViewForm::AppendButtonClick() { Table1.appendRecord({kova::Value()}); }
+
+void ViewForm::RecalculateBtnClick() {
+  const Shell* s = shell();
+  RecalculateFundTable(Table1, s ? s->FloatErrorWindow() : nullptr);
+}
+
+void ViewForm::PrintFormButtonClick() { kova::platform::PrintWindow(*this); }
+
+void ViewForm::CloseWindow1Click() { close(); }
+
+void ViewForm::CalcSpeedButtonClick() {
+  if (Shell* s = shell()) s->CalcSpeedButtonClick();
+}
+void ViewForm::Calculator1Click() { CalcSpeedButtonClick(); }
+void ViewForm::CalenSpeedButtonClick() {
+  if (Shell* s = shell()) s->CalenSpeedButtonClick();
+}
+void ViewForm::Calendar1Click() { CalenSpeedButtonClick(); }
+void ViewForm::DocSpeedButtonClick() {
+  if (Shell* s = shell()) s->DocSpeedButtonClick();
+}
+void ViewForm::Read1Click() { DocSpeedButtonClick(); }
+void ViewForm::About1Click() {
+  if (Shell* s = shell()) s->About1Click();
 }

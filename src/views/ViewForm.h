@@ -1,7 +1,8 @@
 // What the Table View and the Form View share: their table Table1, the data source DataSource1
-// that binds their controls to it, and the close handler.  Closing the window, whichever way,
-// runs FormClose: the table is closed (an edit never posted is dropped) and the switchboard redraws
-// its recent tables list.  The window is hidden, never destroyed, by closing.
+// that binds their controls to it, the close handler, and the commands both windows offer in the
+// same way (Append Record, Recalculate, Window Print, the utilities).  Closing the window,
+// whichever way, runs FormClose: the table is closed (an edit never posted is dropped) and the
+// switchboard redraws its recent tables list.  The window is hidden, never destroyed, by closing.
 #pragma once
 
 #include <QDialog>
@@ -15,6 +16,22 @@ class ViewForm : public QDialog {
 
   void FormClose();
 
+  // Adds one blank record at the end of the table, stored at once and made current; an edit in
+  // progress is finished first.
+  void AppendButtonClick();
+  // Runs the recalculation on Table1; a failing pass shows the Floating Point Error window.
+  void RecalculateBtnClick();
+  // Prints the window's client area on one page of the current printer, with no dialog.
+  void PrintFormButtonClick();
+  void CloseWindow1Click();
+  void CalcSpeedButtonClick();
+  void Calculator1Click();
+  void CalenSpeedButtonClick();
+  void Calendar1Click();
+  void DocSpeedButtonClick();
+  void Read1Click();
+  void About1Click();
+
   kova::Table Table1;
   kova::DataSource DataSource1{&Table1};
 
@@ -22,4 +39,11 @@ class ViewForm : public QDialog {
   void done(int result) override;
   // Escape does not close the view: the grid and the boxes use it to drop an edit.
   void keyPressEvent(QKeyEvent* event) override;
+
+  // The file name of the selected table (the switchboard's path without its folder); empty
+  // without a switchboard.
+  static QString SelectedTableFileName();
+  // What the record-number label shows for the current record: "Record No.  " and its position,
+  // or what stands there instead for a new record or an empty table.
+  QString RecordNumberCaption() const;
 };

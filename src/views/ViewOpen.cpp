@@ -3,9 +3,10 @@
 #include <exception>
 
 #include "views/Dllunit1.h"
+#include "views/Fv.h"
 
 TDllForm1* DllForm1 = nullptr;
-ViewForm* FormView = nullptr;
+TFormView* FormView = nullptr;
 
 namespace {
 
@@ -33,17 +34,5 @@ QString OpenInTableView(const QString& path) {
 }
 
 QString OpenInFormView(const QString& path) {
-  if (FormView) return openInView(FormView, [] { return FormView; }, path);
-  // No Form View window yet: only show whether the table can be opened.
-  try {
-    kova::Table table;
-    table.setTableName(path.toStdString());
-    table.setReadOnly(true);
-    table.open();
-    return {};
-  } catch (const std::exception& e) {
-    return kFailure.arg(QString::fromUtf8(e.what()));
-  } catch (...) {
-    return kFailure.arg(QStringLiteral("Unknown error"));
-  }
+  return openInView(FormView, [] { return FormView = new TFormView(); }, path);
 }

@@ -8,11 +8,11 @@
 #include <QString>
 
 class TDllForm1;
-class ViewForm;
+class TFormView;
 
 // The program-wide references to the two views; start-up fills them.
 extern TDllForm1* DllForm1;  // Table View
-extern ViewForm* FormView;   // Form View
+extern TFormView* FormView;  // Form View
 
 QString OpenInTableView(const QString& path);
 QString OpenInFormView(const QString& path);

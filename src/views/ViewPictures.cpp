@@ -133,6 +133,20 @@ QIcon PrintGlyph() {
   return QIcon(p);
 }
 
+QIcon TablePrintGlyph() {
+  // A printed page of ruled lines.
+  QPixmap p = blank(16, 16);
+  QPainter g(&p);
+  g.setPen(Qt::black);
+  g.setBrush(Qt::white);
+  g.drawRect(2, 1, 11, 14);
+  g.setPen(kMaroon);
+  g.drawLine(4, 4, 11, 4);
+  g.setPen(kGrey);
+  for (int y = 6; y < 14; y += 2) g.drawLine(4, y, 11, y);
+  return QIcon(p);
+}
+
 QIcon OkGlyph() {
   QPixmap p = blank(16, 16);
   QPainter g(&p);

@@ -21,6 +21,7 @@ QIcon DetailGlyph();
 QIcon AppendGlyph();
 QIcon RecalculateGlyph();
 QIcon PrintGlyph();
+QIcon TablePrintGlyph();
 QIcon OkGlyph();
 
 }  // namespace view_pictures

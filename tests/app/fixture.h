@@ -17,6 +17,7 @@
 #include "platform/env_guard.h"
 #include "platform/qt_printers.h"
 #include "views/Dllunit1.h"
+#include "views/Fv.h"
 
 class SwitchboardTest : public ::testing::Test {
  protected:
@@ -29,6 +30,8 @@ class SwitchboardTest : public ::testing::Test {
   ~SwitchboardTest() override {
     delete DllForm1;  // made by the first opening when start-up did not make it
     DllForm1 = nullptr;
+    delete FormView;
+    FormView = nullptr;
     form.reset();
     QDir::setCurrent(oldCwd_);
   }
@@ -61,6 +64,16 @@ class SwitchboardTest : public ::testing::Test {
       EXPECT_TRUE(DllForm1->isVisible() && DllForm1->isModal());
       body(*DllForm1);
       if (DllForm1->isVisible()) DllForm1->OKBtn1->click();
+    });
+  }
+
+  // Runs `body` once the Form View is shown modally, then closes it with its OK button.
+  void whileFormViewShown(std::function<void(TFormView&)> body) {
+    QTimer::singleShot(0, [body] {
+      ASSERT_NE(FormView, nullptr);
+      EXPECT_TRUE(FormView->isVisible() && FormView->isModal());
+      body(*FormView);
+      if (FormView->isVisible()) FormView->OKBtn1->click();
     });
   }
 

@@ -25,7 +25,8 @@ TEST_F(SwitchboardTest, TheProgramStartsShowsTheSwitchboardAndWritesTheListAtExi
     EXPECT_EQ(AppForm1->MRUList.first(), "/f/b.fnd");
     EXPECT_EQ(kova::platform::ApplicationTitle(), "KOVA");
     EXPECT_EQ(kova::formatCurrency(-1234.5, kova::regionalSettings()), "-1\u2019234.50 CHF");
-    for (QWidget* w : {static_cast<QWidget*>(AboutBox), static_cast<QWidget*>(CalendarForm),
+    for (QWidget* w : {static_cast<QWidget*>(DllForm1), static_cast<QWidget*>(FormView),
+                       static_cast<QWidget*>(AboutBox), static_cast<QWidget*>(CalendarForm),
                        static_cast<QWidget*>(FloatErrorForm),
                        static_cast<QWidget*>(ReportStatus)}) {
       ASSERT_NE(w, nullptr);
@@ -44,6 +45,8 @@ TEST_F(SwitchboardTest, TheProgramStartsShowsTheSwitchboardAndWritesTheListAtExi
   EXPECT_EQ(RunKova(), 0);
   EXPECT_TRUE(checked);
   EXPECT_EQ(AppForm1, nullptr);
+  EXPECT_EQ(DllForm1, nullptr);
+  EXPECT_EQ(FormView, nullptr);
   EXPECT_EQ(AboutBox, nullptr);
   EXPECT_EQ(CalendarForm, nullptr);
   EXPECT_EQ(ReportStatus, nullptr);

@@ -107,6 +107,18 @@ TEST(PrinterTextStreamTest, FailuresToStartWriteOrFinishAreErrors) {
     EXPECT_FALSE(out.isOpen()) << "the job is abandoned after a failed line";
   }
   {
+    // No print system: Qt prints to PDF with no file.  The message says there is no printer.
+    QPrinter printer;
+    printToFile(printer, QString());
+    PrinterTextStream out(printer);
+    try {
+      out.open();
+      ADD_FAILURE() << "printed without a printer";
+    } catch (const PrinterError& e) {
+      EXPECT_STREQ(e.what(), "Cannot start printing on the printer (none is set up)");
+    }
+  }
+  {
     QPrinter printer;
     printToFile(printer, "/dev/full");
     PrinterTextStream out(printer);

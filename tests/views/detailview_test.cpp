@@ -59,10 +59,11 @@ TEST_F(ViewTest, TheDetailViewShowsMovesAndPostsTheTableViewsRecord) {
 
       // The Self box turns silver while it has the focus.
       QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason), out(QEvent::FocusOut, Qt::TabFocusReason);
+      auto background = [&] { return QColor(detail.CheckBoxSelf->grab().toImage().pixel(0, 0)); };
       QApplication::sendEvent(detail.CheckBoxSelf, &in);
-      EXPECT_EQ(detail.CheckBoxSelf->palette().color(QPalette::Window), QColor(192, 192, 192));
+      EXPECT_EQ(background(), QColor(192, 192, 192));
       QApplication::sendEvent(detail.CheckBoxSelf, &out);
-      EXPECT_EQ(detail.CheckBoxSelf->palette().color(QPalette::Window), QColor(0, 0, 128));
+      EXPECT_EQ(background(), QColor(0, 0, 128));
 
       // A change left unposted stays in progress in the Table View.
       detail.EditNAV->setFocus();

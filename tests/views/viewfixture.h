@@ -1,9 +1,12 @@
-// The switchboard with the Table View behind it, on fund tables made in the test's working folder.
+// The switchboard with the views behind it, on fund tables made in the test's working folder.  The
+// application's current printer writes a PDF file in the working folder, so that nothing a test
+// prints can reach a real printer.
 #pragma once
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTest>
 
@@ -14,12 +17,18 @@
 #include <QMenuBar>
 #include "fundfixture.h"
 #include "ledger/Errorfrm.h"
+#include "platform/Printer.h"
 
 class ViewTest : public SwitchboardTest {
  protected:
   ViewTest() {
     create();
     FloatErrorForm = floatError_ = new TFloatErrorForm();
+    QPrinter& printer = kova::platform::CurrentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(workPath("current-printer.pdf"));
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setPageOrientation(QPageLayout::Portrait);
   }
   ~ViewTest() override {
     FloatErrorForm = nullptr;
