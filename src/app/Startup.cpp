@@ -15,6 +15,7 @@
 #include "platform/WindowPlace.h"
 #include "util/Aboutbx.h"
 #include "util/Calform.h"
+#include "util/Docform.h"
 #include "util/Fsplash.h"
 #include "views/Dllunit1.h"
 #include "print/Rstatfrm.h"
@@ -52,7 +53,10 @@ int RunKova() {
   auto* tableView = new TDllForm1();
   windows.emplace_back(tableView);
   DllForm1 = tableView;
-  // FormView and DocumentForm are created here, in this order.
+  // FormView is created here, before the documentation viewer.
+  auto* documentation = new TDocumentForm();  // hidden until asked for; not modal
+  windows.emplace_back(documentation);
+  DocumentForm = documentation;
   auto* aboutBox = new TAboutBox(pictures::ProgramIcon());
   windows.emplace_back(aboutBox);
   AboutBox = aboutBox;
@@ -80,6 +84,7 @@ int RunKova() {
   CalendarForm = nullptr;
   ReportStatus = nullptr;
   AboutBox = nullptr;
+  DocumentForm = nullptr;
   DllForm1 = nullptr;
   while (!windows.empty()) windows.pop_back();
   AppForm1 = nullptr;

@@ -8,6 +8,7 @@
 #include "app/Startup.h"
 #include "app/fixture.h"
 #include "dataset/format.h"
+#include "util/Docform.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST_F(SwitchboardTest, TheProgramStartsShowsTheSwitchboardAndWritesTheListAtExi
     EXPECT_EQ(kova::platform::ApplicationTitle(), "KOVA");
     EXPECT_EQ(kova::formatCurrency(-1234.5, kova::regionalSettings()), "-1\u2019234.50 CHF");
     for (QWidget* w : {static_cast<QWidget*>(AboutBox), static_cast<QWidget*>(CalendarForm),
-                       static_cast<QWidget*>(FloatErrorForm),
+                       static_cast<QWidget*>(FloatErrorForm), static_cast<QWidget*>(DocumentForm),
                        static_cast<QWidget*>(ReportStatus)}) {
       ASSERT_NE(w, nullptr);
       EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
@@ -46,6 +47,7 @@ TEST_F(SwitchboardTest, TheProgramStartsShowsTheSwitchboardAndWritesTheListAtExi
   EXPECT_EQ(AppForm1, nullptr);
   EXPECT_EQ(AboutBox, nullptr);
   EXPECT_EQ(CalendarForm, nullptr);
+  EXPECT_EQ(DocumentForm, nullptr);
   EXPECT_EQ(ReportStatus, nullptr);
   EXPECT_EQ(readIni(), "[MRU]\n0=/f/a.fnd\n1=/f/b.fnd\n2=\n3=\n4=\n5=\n");
   EXPECT_TRUE(script.events().empty());

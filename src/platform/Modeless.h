@@ -1,0 +1,18 @@
+// Showing a window that is not modal while a modal one may be open.
+//
+// A modal window blocks input to every other window of the program, a non-modal window included,
+// unless that window belongs to it.  A non-modal window asked for from inside a modal one (the
+// documentation from a view) is therefore made a transient child of the modal window, so that it
+// takes input beside it; asked for when no modal window is open, it stands on its own again.
+// A window that was already on screen when a modal window opened stays blocked until it is asked
+// for again from inside that window.
+#pragma once
+
+class QWidget;
+
+namespace kova::platform {
+
+// Shows the top-level `window` (not modally), raises it and makes it the active window.
+void ShowModeless(QWidget* window);
+
+}  // namespace kova::platform
