@@ -10,15 +10,17 @@ void ShowModeless(QWidget* window) {
   QWidget* modal = QApplication::activeModalWidget();
   if (modal == window) modal = nullptr;
   QWindow* owner = modal ? modal->window()->windowHandle() : nullptr;
-  window->winId();  // the native window, whose transient parent is set before it is mapped
+  const Qt::WindowType type = owner ? Qt::Dialog : Qt::Window;
   QWindow* handle = window->windowHandle();
-  if (handle && handle->transientParent() != owner) {
-    // The window manager reads the owner when the window is mapped: a window on screen is taken
-    // off and shown again.  The transient parent changes only what may block input to the
-    // window (and that it stays above its owner), not who owns it: its lifetime stays with its
-    // creator.
+  if (!handle || handle->transientParent() != owner || window->windowType() != type) {
+    // The window manager reads the window's kind and owner when the window is mapped: a window
+    // on screen is taken off and shown again.  The owner decides only what may block input to
+    // the window and what it stays above, not the window's lifetime, which stays its creator's.
     if (window->isVisible()) window->hide();
-    handle->setTransientParent(owner);
+    if (window->windowType() != type)
+      window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | type);
+    window->winId();  // the native window, whose owner is set before it is mapped
+    window->windowHandle()->setTransientParent(owner);
   }
   window->show();
   window->raise();

@@ -46,9 +46,9 @@ QPushButton* button(QWidget* parent, const char* name, const QIcon& icon, const 
 }  // namespace
 
 TDocumentForm::TDocumentForm(QWidget* parent)
-    // A window of its own (not a dialog that a modal run would own): caption, system menu and
-    // close box.
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A window of its own, never run modally: caption, system menu and close box.  Shown from
+    // inside a modal view it becomes that view's dialog window (see platform/Modeless.h).
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       startFolder_(QDir::currentPath()) {
   setObjectName(QStringLiteral("DocumentForm"));
