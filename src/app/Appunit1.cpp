@@ -19,6 +19,7 @@
 #include "app/Pictures.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "util/Docform.h"
 #include "util/Launch.h"
 #include "views/ViewOpen.h"
 
@@ -295,11 +296,9 @@ void TAppForm1::CalcSpeedButtonClick() {
 void TAppForm1::CalenSpeedButtonClick() {
   if (CalendarForm) CalendarForm->exec();
 }
+// Not modal; asked for from inside a view, the viewer takes input beside it.
 void TAppForm1::DocSpeedButtonClick() {
-  if (DocumentForm) {
-    DocumentForm->show();
-    DocumentForm->raise();
-  }
+  if (DocumentForm) DocumentForm->ShowDocumentation();
 }
 void TAppForm1::Read1Click() { DocSpeedButtonClick(); }
 

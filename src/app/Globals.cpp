@@ -1,7 +1,7 @@
 #include "app/Globals.h"
 
 TAppForm1* AppForm1 = nullptr;
-QWidget* DocumentForm = nullptr;
+TDocumentForm* DocumentForm = nullptr;
 QDialog* AboutBox = nullptr;
 QWidget* ReportStatus = nullptr;
 QDialog* CalendarForm = nullptr;

@@ -8,9 +8,10 @@
 class QDialog;
 class QWidget;
 class TAppForm1;
+class TDocumentForm;
 
 extern TAppForm1* AppForm1;        // the switchboard, the main window
-extern QWidget* DocumentForm;      // documentation viewer (not modal)
+extern TDocumentForm* DocumentForm;  // documentation viewer (not modal)
 extern QDialog* AboutBox;
 extern QWidget* ReportStatus;      // printing status window (not modal)
 extern QDialog* CalendarForm;

@@ -15,6 +15,7 @@
 #include "platform/WindowPlace.h"
 #include "util/Aboutbx.h"
 #include "util/Calform.h"
+#include "util/Docform.h"
 #include "util/Fsplash.h"
 #include "views/Dllunit1.h"
 #include "views/Fv.h"
@@ -56,7 +57,9 @@ int RunKova() {
   auto* formView = new TFormView();
   windows.emplace_back(formView);
   FormView = formView;
-  // DocumentForm is created here.
+  auto* documentation = new TDocumentForm();  // hidden until asked for; not modal
+  windows.emplace_back(documentation);
+  DocumentForm = documentation;
   auto* aboutBox = new TAboutBox(pictures::ProgramIcon());
   windows.emplace_back(aboutBox);
   AboutBox = aboutBox;
@@ -85,6 +88,7 @@ int RunKova() {
   ReportStatus = nullptr;
   AboutBox = nullptr;
   FormView = nullptr;
+  DocumentForm = nullptr;
   DllForm1 = nullptr;
   while (!windows.empty()) windows.pop_back();
   AppForm1 = nullptr;

@@ -8,6 +8,7 @@
 #include "app/Startup.h"
 #include "app/fixture.h"
 #include "dataset/format.h"
+#include "util/Docform.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST_F(SwitchboardTest, TheProgramStartsShowsTheSwitchboardAndWritesTheListAtExi
     EXPECT_EQ(kova::formatCurrency(-1234.5, kova::regionalSettings()), "-1\u2019234.50 CHF");
     for (QWidget* w : {static_cast<QWidget*>(DllForm1), static_cast<QWidget*>(FormView),
                        static_cast<QWidget*>(AboutBox), static_cast<QWidget*>(CalendarForm),
-                       static_cast<QWidget*>(FloatErrorForm),
+                       static_cast<QWidget*>(FloatErrorForm), static_cast<QWidget*>(DocumentForm),
                        static_cast<QWidget*>(ReportStatus)}) {
       ASSERT_NE(w, nullptr);
       EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
@@ -49,6 +50,7 @@ TEST_F(SwitchboardTest, TheProgramStartsShowsTheSwitchboardAndWritesTheListAtExi
   EXPECT_EQ(FormView, nullptr);
   EXPECT_EQ(AboutBox, nullptr);
   EXPECT_EQ(CalendarForm, nullptr);
+  EXPECT_EQ(DocumentForm, nullptr);
   EXPECT_EQ(ReportStatus, nullptr);
   EXPECT_EQ(readIni(), "[MRU]\n0=/f/a.fnd\n1=/f/b.fnd\n2=\n3=\n4=\n5=\n");
   EXPECT_TRUE(script.events().empty());
