@@ -22,6 +22,7 @@
 #include "util/Docform.h"
 #include "util/Launch.h"
 #include "views/ViewOpen.h"
+#include "views/ViewPictures.h"
 
 using kova::platform::Guarded;
 
@@ -132,9 +133,9 @@ void TAppForm1::buildWindow() {
     b->setAutoRaise(false);
     return b;
   };
-  CalcSpeedButton = toolButton(12, pictures::CalculatorGlyph(), QStringLiteral("Windows Calculator"));
-  CalenSpeedButton = toolButton(48, pictures::CalendarGlyph(), QStringLiteral("Calendar"));
-  DocSpeedButton = toolButton(84, pictures::DocumentationGlyph(), QStringLiteral("Online Documentation"));
+  CalcSpeedButton = toolButton(12, view_pictures::CalculatorGlyph(), QStringLiteral("Windows Calculator"));
+  CalenSpeedButton = toolButton(48, view_pictures::CalendarGlyph(), QStringLiteral("Calendar"));
+  DocSpeedButton = toolButton(84, view_pictures::DocumentationGlyph(), QStringLiteral("Online Documentation"));
 
   Image1 = new QLabel(client);
   Image1->setGeometry(22, 48, 581, 353);

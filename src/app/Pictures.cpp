@@ -120,41 +120,4 @@ QIcon NewTableGlyph() {
   return QIcon(p);
 }
 
-QIcon CalculatorGlyph() {
-  QPixmap p = blank(18, 18);
-  QPainter g(&p);
-  g.setPen(Qt::black);
-  g.setBrush(kSilver);
-  g.drawRect(3, 1, 11, 15);
-  g.fillRect(5, 3, 8, 3, QColor(0, 128, 128));
-  for (int y = 8; y < 15; y += 3)
-    for (int x = 5; x < 13; x += 3) g.fillRect(x, y, 2, 2, Qt::black);
-  return QIcon(p);
-}
-
-QIcon CalendarGlyph() {
-  QPixmap p = blank(18, 18);
-  QPainter g(&p);
-  g.setPen(Qt::black);
-  g.setBrush(Qt::white);
-  g.drawRect(1, 2, 15, 14);
-  g.fillRect(2, 3, 14, 3, QColor(128, 0, 0));
-  g.setFont(pixelFont(8, true));
-  g.drawText(QRect(1, 6, 15, 10), Qt::AlignCenter, QStringLiteral("31"));
-  return QIcon(p);
-}
-
-QIcon DocumentationGlyph() {
-  QPixmap p = blank(18, 18);
-  QPainter g(&p);
-  g.setPen(Qt::black);
-  g.setBrush(QColor(0, 128, 128));
-  g.drawRect(2, 2, 12, 14);
-  g.setBrush(Qt::white);
-  g.drawRect(4, 2, 11, 12);
-  g.setPen(kGrey);
-  for (int y = 5; y < 13; y += 2) g.drawLine(6, y, 13, y);
-  return QIcon(p);
-}
-
 }  // namespace pictures

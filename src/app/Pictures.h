@@ -1,5 +1,5 @@
 // The program's pictures, drawn in code so that no binary images live in the repository: the
-// program icon, the switchboard's backdrop, and the glyphs of its buttons and tool buttons.
+// program icon, the switchboard's backdrop, and the glyphs of its buttons.
 #pragma once
 
 #include <QIcon>
@@ -18,9 +18,6 @@ QIcon SelectGlyph();
 QIcon TableViewGlyph();
 QIcon FormViewGlyph();
 QIcon NewTableGlyph();
-// Tool-button glyphs.
-QIcon CalculatorGlyph();
-QIcon CalendarGlyph();
-QIcon DocumentationGlyph();
+// The tool-button glyphs are the views' own (views/ViewPictures.h): one drawing for every window.
 
 }  // namespace pictures
