@@ -65,9 +65,7 @@ TDllForm1::TDllForm1(QWidget* parent) : ViewForm(parent) {
 void TDllForm1::buildMenu() {
   MainMenu1 = new QMenuBar(this);
   auto item = [this](QMenu* menu, const QString& caption, void (TDllForm1::*handler)()) {
-    QAction* a = menu->addAction(caption);
-    connect(a, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
-    return a;
+    return AddCommand(this, menu, caption, handler);
   };
   File1 = MainMenu1->addMenu(QStringLiteral("&File"));
   AppendRecord1 = item(File1, QStringLiteral("A&ppend Record"), &TDllForm1::AppendButtonClick);
@@ -78,14 +76,7 @@ void TDllForm1::buildMenu() {
   CloseWindow1 = item(File1, QStringLiteral("&Close Window"), &TDllForm1::CloseWindow1Click);
   View1 = MainMenu1->addMenu(QStringLiteral("&View"));
   Detail1 = item(View1, QStringLiteral("&Detail"), &TDllForm1::DetailClick);
-  Utilities1 = MainMenu1->addMenu(QStringLiteral("&Utilities"));
-  Calculator1 = item(Utilities1, QStringLiteral("&Calculator"), &TDllForm1::Calculator1Click);
-  Calendar1 = item(Utilities1, QStringLiteral("Ca&lendar"), &TDllForm1::Calendar1Click);
-  Documentation1 = MainMenu1->addMenu(QStringLiteral("&Documentation"));
-  Read1 = item(Documentation1, QStringLiteral("&Read"), &TDllForm1::Read1Click);
-  Read1->setShortcut(Qt::Key_F1);
-  Read1->setShortcutContext(Qt::WindowShortcut);
-  addAction(Read1);  // F1 works with the menu closed
+  AddUtilityMenus(MainMenu1);
 }
 
 void TDllForm1::buildWindow() {

@@ -47,11 +47,6 @@ class TDllForm1 : public ViewForm {
   QAction* CloseWindow1 = nullptr;
   QMenu* View1 = nullptr;
   QAction* Detail1 = nullptr;
-  QMenu* Utilities1 = nullptr;
-  QAction* Calculator1 = nullptr;
-  QAction* Calendar1 = nullptr;
-  QMenu* Documentation1 = nullptr;
-  QAction* Read1 = nullptr;
 
   QWidget* Client = nullptr;  // the client area below the menu, 624 by 420
   QFrame* Panel1 = nullptr;

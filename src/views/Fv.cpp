@@ -111,9 +111,7 @@ TFormView::TFormView(QWidget* parent) : ViewForm(parent) {
 void TFormView::buildMenu() {
   MainMenu1 = new QMenuBar(this);
   auto item = [this](QMenu* menu, const QString& caption, void (TFormView::*handler)()) {
-    QAction* a = menu->addAction(caption);
-    connect(a, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
-    return a;
+    return AddCommand(this, menu, caption, handler);
   };
   File1 = MainMenu1->addMenu(QStringLiteral("&File"));
   AppendRecord1 = item(File1, QStringLiteral("A&ppend Record"), &TFormView::AppendButtonClick);
@@ -123,14 +121,7 @@ void TFormView::buildMenu() {
   About1 = item(File1, QStringLiteral("&About KOVA"), &TFormView::About1Click);
   File1->addSeparator();
   CloseWindow1 = item(File1, QStringLiteral("&Close Window"), &TFormView::CloseWindow1Click);
-  Utilities1 = MainMenu1->addMenu(QStringLiteral("&Utilities"));
-  Calculator1 = item(Utilities1, QStringLiteral("&Calculator"), &TFormView::Calculator1Click);
-  Calendar1 = item(Utilities1, QStringLiteral("Ca&lendar"), &TFormView::Calendar1Click);
-  Documentation1 = MainMenu1->addMenu(QStringLiteral("&Documentation"));
-  Read1 = item(Documentation1, QStringLiteral("&Read"), &TFormView::Read1Click);
-  Read1->setShortcut(Qt::Key_F1);
-  Read1->setShortcutContext(Qt::WindowShortcut);
-  addAction(Read1);  // F1 works with the menu closed
+  AddUtilityMenus(MainMenu1);
 }
 
 void TFormView::buildToolBar() {

@@ -48,11 +48,6 @@ class TFormView : public ViewForm {
   QAction* TablePrint1 = nullptr;
   QAction* About1 = nullptr;
   QAction* CloseWindow1 = nullptr;
-  QMenu* Utilities1 = nullptr;
-  QAction* Calculator1 = nullptr;
-  QAction* Calendar1 = nullptr;
-  QMenu* Documentation1 = nullptr;
-  QAction* Read1 = nullptr;
 
   QWidget* Client = nullptr;  // the client area below the menu
   QFrame* Panel3 = nullptr;   // tool bar

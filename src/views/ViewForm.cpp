@@ -68,3 +68,14 @@ void ViewForm::Read1Click() { DocSpeedButtonClick(); }
 void ViewForm::About1Click() {
   if (Shell* s = shell()) s->About1Click();
 }
+
+void ViewForm::AddUtilityMenus(QMenuBar* bar) {
+  Utilities1 = bar->addMenu(QStringLiteral("&Utilities"));
+  Calculator1 = AddCommand(this, Utilities1, QStringLiteral("&Calculator"), &ViewForm::Calculator1Click);
+  Calendar1 = AddCommand(this, Utilities1, QStringLiteral("Ca&lendar"), &ViewForm::Calendar1Click);
+  Documentation1 = bar->addMenu(QStringLiteral("&Documentation"));
+  Read1 = AddCommand(this, Documentation1, QStringLiteral("&Read"), &ViewForm::Read1Click);
+  Read1->setShortcut(Qt::Key_F1);
+  Read1->setShortcutContext(Qt::WindowShortcut);
+  addAction(Read1);  // F1 works with the menu closed
+}

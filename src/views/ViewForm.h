@@ -5,7 +5,12 @@
 // switchboard redraws its recent tables list.  The window is hidden, never destroyed, by closing.
 #pragma once
 
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "platform/Application.h"
 
 #include "dataset/table.h"
 
@@ -35,6 +40,13 @@ class ViewForm : public QDialog {
   kova::Table Table1;
   kova::DataSource DataSource1{&Table1};
 
+  // The Utilities and Documentation menus, the same in both views (F1 reads the documentation).
+  QMenu* Utilities1 = nullptr;
+  QAction* Calculator1 = nullptr;
+  QAction* Calendar1 = nullptr;
+  QMenu* Documentation1 = nullptr;
+  QAction* Read1 = nullptr;
+
  protected:
   void done(int result) override;
   // Escape does not close the view: the grid and the boxes use it to drop an edit.
@@ -43,6 +55,15 @@ class ViewForm : public QDialog {
   // The file name of the selected table (the switchboard's path without its folder); empty
   // without a switchboard.
   static QString SelectedTableFileName();
+  // A menu command that runs `handler` of `window`, its errors going to the error box.
+  template <class W>
+  static QAction* AddCommand(W* window, QMenu* menu, const QString& caption, void (W::*handler)()) {
+    QAction* a = menu->addAction(caption);
+    QObject::connect(a, &QAction::triggered, window, kova::platform::Guarded([window, handler] { (window->*handler)(); }));
+    return a;
+  }
+  // Adds the Utilities and Documentation menus to `bar`.
+  void AddUtilityMenus(QMenuBar* bar);
   // What the record-number label shows for the current record: "Record No.  " and its position,
   // or what stands there instead for a new record or an empty table.
   QString RecordNumberCaption() const;
