@@ -27,4 +27,20 @@ void ShowModeless(QWidget* window) {
   window->activateWindow();
 }
 
+void ReleaseModelessOwnedBy(QWidget* modal) {
+  QWindow* owner = modal ? modal->window()->windowHandle() : nullptr;
+  if (!owner) return;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == modal || !w->isVisible() || !w->windowHandle() || w->windowHandle()->transientParent() != owner) continue;
+    if (w->isModal()) continue;  // a modal child closes with its owner's own flow
+    const QPoint place = w->pos();
+    w->hide();
+    w->setWindowFlags((w->windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+    w->winId();
+    w->windowHandle()->setTransientParent(nullptr);
+    w->move(place);
+    w->show();
+  }
+}
+
 }  // namespace kova::platform

@@ -17,4 +17,9 @@ namespace kova::platform {
 // Shows the top-level `window` (not modally), raises it and makes it the active window.
 void ShowModeless(QWidget* window);
 
+// The windows shown by ShowModeless from inside `modal` and still on screen become ordinary
+// windows again, in the same place: called as `modal` closes, so that they do not stay above
+// the windows under it.
+void ReleaseModelessOwnedBy(QWidget* modal);
+
 }  // namespace kova::platform

@@ -4,6 +4,7 @@
 
 #include "ledger/Errorfrm.h"
 #include "platform/Application.h"
+#include "platform/Modeless.h"
 #include "platform/WindowPrint.h"
 #include "views/Shell.h"
 
@@ -21,6 +22,8 @@ void ViewForm::FormClose() {
 
 void ViewForm::done(int result) {
   FormClose();
+  // The documentation opened from this view stays open, but no longer above the switchboard.
+  kova::platform::ReleaseModelessOwnedBy(this);
   QDialog::done(result);
 }
 

@@ -159,6 +159,8 @@ TEST_F(UtilitiesTest, TheViewerOpenedFromAModalViewTakesInput) {
     EXPECT_TRUE(ran);
     EXPECT_FALSE(DllForm1->isVisible());
     EXPECT_TRUE(docs->isVisible()) << "the viewer stays up when the view closes";
+    EXPECT_EQ(docs->windowHandle()->transientParent(), nullptr) << "but no longer above the switchboard";
+    EXPECT_EQ(docs->windowType(), Qt::Window);
     clickInViewer(docs->AdditionalBtn);
     EXPECT_EQ(docs->DBMemo1->toPlainText(), "PART II: more");
     docs->OKBtn1->click();
