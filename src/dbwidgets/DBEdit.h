@@ -7,7 +7,7 @@
 
 #include <QLineEdit>
 
-#include "dbwidgets/FieldDataLink.h"
+#include "dbwidgets/TextFieldBinding.h"
 
 namespace kova {
 
@@ -16,14 +16,14 @@ class DBEdit : public QLineEdit {
  public:
   explicit DBEdit(QWidget* parent = nullptr);
 
-  void setDataSource(DataSource* source) { link_.setDataSource(source); }
-  DataSource* dataSource() const { return link_.dataSource(); }
-  void setDataField(const QString& name) { link_.setFieldName(name.toStdString()); }
-  QString dataField() const { return QString::fromStdString(link_.fieldName()); }
-  Field* field() const { return link_.field(); }
+  void setDataSource(DataSource* source) { binding_.link.setDataSource(source); }
+  DataSource* dataSource() const { return binding_.link.dataSource(); }
+  void setDataField(const QString& name) { binding_.link.setFieldName(name.toStdString()); }
+  QString dataField() const { return QString::fromStdString(binding_.link.fieldName()); }
+  Field* field() const { return binding_.link.field(); }
 
   // Writes typed text to the field.  False when the field refused it (the message is shown).
-  bool updateRecord();
+  bool updateRecord() { return binding_.updateRecord(); }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -31,13 +31,9 @@ class DBEdit : public QLineEdit {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  void refresh();
-  bool beginEdit();
-  void writeText();
+  void show();
 
-  FieldDataLink link_;
-  bool modified_ = false;  // typed text not yet written to the field
-  bool showing_ = false;   // the box is being set from the field
+  TextFieldBinding binding_;
 };
 
 }  // namespace kova
