@@ -18,34 +18,11 @@
 #include "platform/Application.h"
 #include "views/TVDetail.h"
 #include "views/ViewPictures.h"
+#include "views/ViewStyle.h"
 
 using kova::platform::Guarded;
 
-namespace {
-
-const QColor kSilver(192, 192, 192);
-const QColor kAqua(0, 255, 255);
-const QColor kMaroon(128, 0, 0);
-const QColor kGray(128, 128, 128);
-
-// Point sizes at 96 dots per inch, as pixels.
-QFont arial(int pixels, bool bold) {
-  QFont f(QStringLiteral("Arial"));
-  f.setPixelSize(pixels);
-  f.setBold(bold);
-  return f;
-}
-constexpr int k7pt = 9;
-constexpr int k8pt = 11;
-constexpr int k10pt = 13;
-
-void colour(QWidget* w, QPalette::ColorRole role, const QColor& c) {
-  QPalette p = w->palette();
-  p.setColor(role, c);
-  w->setPalette(p);
-}
-
-}  // namespace
+using namespace view_style;
 
 TDllForm1::TDllForm1(QWidget* parent) : ViewForm(parent) {
   setObjectName(QStringLiteral("DllForm1"));

@@ -20,41 +20,18 @@
 #include "print/TableReport.h"
 #include "views/Shell.h"
 #include "views/ViewPictures.h"
+#include "views/ViewStyle.h"
 
 using kova::platform::Guarded;
 
 namespace {
 
-const QColor kSilver(192, 192, 192);
-const QColor kNavy(0, 0, 128);
-const QColor kMaroon(128, 0, 0);
-const QColor kYellow(255, 255, 0);
-const QColor kGray(128, 128, 128);
-const QColor kPurple(128, 0, 128);
-const QColor kGreen(0, 128, 0);
-
-// Point sizes at 96 dots per inch, as pixels.
-QFont arial(int pixels, bool bold) {
-  QFont f(QStringLiteral("Arial"));
-  f.setPixelSize(pixels);
-  f.setBold(bold);
-  return f;
-}
-constexpr int k8pt = 11;
-constexpr int k10pt = 13;
-
-void colour(QWidget* w, QPalette::ColorRole role, const QColor& c) {
-  QPalette p = w->palette();
-  p.setColor(role, c);
-  w->setPalette(p);
-}
+using namespace view_style;
 
 // The outer size the window asks for; the window itself (menu bar and client area) is that less a
 // dialog frame and caption.
 constexpr int kOuterWidth = 620;
 constexpr int kOuterHeight = 477;
-constexpr int kFrame = 4;
-constexpr int kCaption = 20;
 constexpr int kWidth = kOuterWidth - 2 * kFrame;
 constexpr int kHeight = kOuterHeight - 2 * kFrame - kCaption;
 

@@ -13,34 +13,15 @@
 #include "platform/WindowPrint.h"
 #include "views/Dllunit1.h"
 #include "views/ViewPictures.h"
+#include "views/ViewStyle.h"
 
 namespace {
 
-const QColor kSilver(192, 192, 192);
-const QColor kNavy(0, 0, 128);
-const QColor kYellow(255, 255, 0);
-const QColor kGray(128, 128, 128);
-
-QFont arial(int pixels, bool bold) {
-  QFont f(QStringLiteral("Arial"));
-  f.setPixelSize(pixels);
-  f.setBold(bold);
-  return f;
-}
-constexpr int k8pt = 11;
-constexpr int k10pt = 13;
-
-void colour(QWidget* w, QPalette::ColorRole role, const QColor& c) {
-  QPalette p = w->palette();
-  p.setColor(role, c);
-  w->setPalette(p);
-}
+using namespace view_style;
 
 // The outer size the window asks for; the client area is that less a dialog frame and caption.
 constexpr int kOuterWidth = 496;
 constexpr int kOuterHeight = 409;
-constexpr int kFrame = 4;
-constexpr int kCaption = 20;
 
 }  // namespace
 
