@@ -1,5 +1,6 @@
 #include "paradox/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <ctime>
 
 #include "paradox/env.h"
 #include "paradox/error.h"
@@ -245,6 +247,41 @@ void File::rename(const std::string& from, const std::string& to) {
 std::string File::directoryOf(const std::string& path) {
   auto slash = path.rfind('/');
   return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+namespace {
+
+std::string temporaryPrefixFor(const std::string& path) {
+  auto slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  return "." + name + ".kova-new-";
+}
+
+}  // namespace
+
+std::string File::temporaryNameFor(const std::string& path) {
+  static unsigned counter = 0;
+  const std::string dir = directoryOf(path);
+  return (dir == "/" ? dir : dir + "/") + temporaryPrefixFor(path) + std::to_string(::getpid()) + "-" +
+         std::to_string(++counter);
+}
+
+void File::removeStaleTemporaries(const std::string& path) {
+  const std::string dir = directoryOf(path);
+  const std::string prefix = temporaryPrefixFor(path);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const time_t now = ::time(nullptr);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string full = (dir == "/" ? dir : dir + "/") + name;
+    struct stat st;
+    if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (now - st.st_mtime < 15 * 60) continue;  // perhaps another program's, still being written
+    Env::current().unlink(full.c_str());
+  }
+  ::closedir(d);
 }
 
 std::string File::realPath(const std::string& path) {

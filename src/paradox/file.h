@@ -73,6 +73,12 @@ class File {
   static void remove(const std::string& path);  // missing is fine
   static void rename(const std::string& from, const std::string& to);
   static std::string directoryOf(const std::string& path);
+  // A name beside `path` for the file that will replace it: hidden, and unique to this process
+  // and call (".<name>.kova-new-<pid>-<n>").
+  static std::string temporaryNameFor(const std::string& path);
+  // Removes this program's temporary files for `path` that a writer killed part-way left behind:
+  // regular files of the current user, of that name pattern only, untouched for 15 minutes.
+  static void removeStaleTemporaries(const std::string& path);
   // The path with symbolic links, "." and ".." resolved; for a file that does not exist yet, its
   // folder's real path with its name.
   static std::string realPath(const std::string& path);

@@ -162,7 +162,8 @@ class Table::Impl {
     }
     // The new file is written under a temporary name and renamed into place once complete.  The
     // real path is replaced, so that a symbolic link keeps pointing at the table.
-    std::string temp = realPath_ + ".new";
+    File::removeStaleTemporaries(realPath_);
+    const std::string temp = File::temporaryNameFor(realPath_);
     try {
       File out(temp, File::Mode::Create);
       out.writeAt(0, h_.raw.data(), h_.raw.size());

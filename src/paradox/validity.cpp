@@ -42,7 +42,8 @@ void writeEmptyValidityFile(const std::string& path, const Table& table) {
     out.insert(out.end(), n.begin(), n.end());
     out.push_back(0);
   }
-  const std::string temp = path + ".new";
+  File::removeStaleTemporaries(path);
+  const std::string temp = File::temporaryNameFor(path);
   {
     File file(temp, File::Mode::Create);
     file.writeAt(0, out.data(), out.size());

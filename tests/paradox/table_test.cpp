@@ -2,6 +2,8 @@
 // refusals of the table engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -430,4 +432,23 @@ TEST(TableIndex, LargeTablesAreIndexedLazilyFromBothEnds) {
   auto t = Table::open(path);
   EXPECT_THROW(t->append(kova::test::fundRecord(1)), CorruptError);
   EXPECT_EQ(kova::test::slurp(path), bytes) << "nothing written";
+}
+
+// A new table is written under a hidden temporary name and renamed into place; temporary files
+// that a killed writer left behind are removed once they are old, a recent one (perhaps another
+// program's, still being written) and other files are left alone.
+TEST(TableCreate, LeavesNoTemporaryFilesAndClearsStaleOnes) {
+  TempDir dir;
+  const std::string path = dir.file("t.db");
+  const std::string stale = dir.file(".t.db.kova-new-1-1"), fresh = dir.file(".t.db.kova-new-2-1"),
+                    other = dir.file(".t.db.mine");
+  for (const std::string& f : {stale, fresh, other}) std::ofstream(f) << "x";
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  std::filesystem::last_write_time(stale, old);
+  std::filesystem::last_write_time(other, old);
+  Table::create(path, kova::test::fundFields()).reset();
+  std::vector<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".t.db.kova-new-2-1", ".t.db.mine", "t.db"}));
 }
