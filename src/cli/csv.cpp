@@ -5,7 +5,10 @@
 namespace kova::csv {
 
 void appendField(std::string& out, const std::string& f) {
-  if (f.find_first_of(",\"\r\n") == std::string::npos) {
+  // One pass over the bytes (find_first_of would search the set once for every byte).
+  bool plain = true;
+  for (char c : f) plain = plain && c != ',' && c != '"' && c != '\r' && c != '\n';
+  if (plain) {
     out += f;
     return;
   }

@@ -267,7 +267,11 @@ int exportCsv(const std::string& path, const std::string& csvPath) {
     for (table.first(); !table.eof(); table.next()) {
       for (size_t i = 0; i < fields.size(); ++i) {
         if (i) buffer.push_back(',');
-        if (auto text = plainText(fields[i]->value())) csv::appendField(buffer, *text);
+        const Value& v = fields[i]->value();
+        if (v.kind() == Value::Kind::Text)
+          csv::appendField(buffer, v.asText());  // no copy of the text
+        else if (auto text = plainText(v))
+          csv::appendField(buffer, *text);
       }
       buffer += "\r\n";
       if (buffer.size() >= (1u << 16)) {

@@ -427,9 +427,17 @@ std::optional<Date> parseDate(const std::string& text, const RegionalSettings& r
 std::string isoDate(Date date) {
   int y, m, d;
   date.toYmd(y, m, d);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-  return buf;
+  if (y < 0 || y > 9999) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    return buf;
+  }
+  // The usual case, without the cost of a formatted print (dump and export write a date a row).
+  char buf[10] = {static_cast<char>('0' + y / 1000), static_cast<char>('0' + y / 100 % 10),
+                  static_cast<char>('0' + y / 10 % 10), static_cast<char>('0' + y % 10), '-',
+                  static_cast<char>('0' + m / 10), static_cast<char>('0' + m % 10), '-',
+                  static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10)};
+  return std::string(buf, sizeof buf);
 }
 
 std::optional<Date> parseIsoDate(const std::string& text) {
