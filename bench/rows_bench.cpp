@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "bench_table.h"
 #include "dataset/schema.h"
 #include "dataset/table.h"
 
@@ -19,11 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kScreen = 40;
-
-uint32_t recordCount() {
-  const char* env = std::getenv("KOVA_BENCH_RECORDS");
-  return env ? static_cast<uint32_t>(std::stoul(env)) : 1000000;
-}
 
 std::vector<kova::ColumnDef> columns() {
   using kova::ColumnType;
@@ -48,7 +44,7 @@ std::string table() {
   const char* env = std::getenv("KOVA_BENCH_DIR");
   const fs::path dir = env ? env : "rows-bench-data";
   fs::create_directories(dir);
-  const uint32_t n = recordCount();
+  const uint32_t n = bench::recordCount();
   const fs::path path = dir / ("rows_" + std::to_string(n) + ".db");
   if (fs::exists(path)) return path.string();
   const std::string part = path.string() + ".part";
@@ -58,16 +54,7 @@ std::string table() {
     t.setTableName(part);
     declareFields(t);
     t.open();
-    t.beginBatch();
-    std::vector<kova::Value> v(14);
-    for (uint32_t i = 0; i < n; ++i) {
-      v[0] = kova::Value::date(kova::Date{730000 + static_cast<int32_t>(i % 20000)});
-      v[1] = kova::Value::text(i % 10 == 9 ? "Redemption" : "Monthly investment");
-      v[2] = kova::Value::logical(i % 3 != 0);
-      for (size_t k = 3; k < 14; ++k) v[k] = kova::Value::number(i * 1.25 + static_cast<double>(k) / 3);
-      t.appendRecord(v);
-    }
-    t.commitBatch();
+    bench::appendFundRecords(t, n);
   }
   fs::rename(part, path);
   return path.string();

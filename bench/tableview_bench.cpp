@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_table.h"
 #include "dataset/schema.h"
 #include "dbwidgets/DBGrid.h"
 #include "ledger/fundrecord.h"
@@ -23,16 +24,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-uint32_t recordCount() {
-  const char* env = std::getenv("KOVA_BENCH_RECORDS");
-  return env ? static_cast<uint32_t>(std::stoul(env)) : 1000000;
-}
-
 std::string fundTable() {
   const char* env = std::getenv("KOVA_BENCH_DIR");
   const fs::path dir = env ? env : "tableview-bench-data";
   fs::create_directories(dir);
-  const uint32_t n = recordCount();
+  const uint32_t n = bench::recordCount();
   const fs::path path = dir / ("fund_" + std::to_string(n) + ".fnd");
   if (fs::exists(path)) return path.string();
   const std::string part = path.string() + ".part";
@@ -42,16 +38,7 @@ std::string fundTable() {
     t.setTableName(part);
     for (const kova::FieldSpec& s : kova::fundFieldSpecs()) t.addField(s);
     t.open();
-    t.beginBatch();
-    std::vector<kova::Value> v(14);
-    for (uint32_t i = 0; i < n; ++i) {
-      v[0] = kova::Value::date(kova::Date{730000 + static_cast<int32_t>(i % 20000)});
-      v[1] = kova::Value::text(i % 10 == 9 ? "Redemption" : "Monthly investment");
-      v[2] = kova::Value::logical(i % 3 != 0);
-      for (size_t k = 3; k < 14; ++k) v[k] = kova::Value::number(i * 1.25 + static_cast<double>(k) / 3);
-      t.appendRecord(v);
-    }
-    t.commitBatch();
+    bench::appendFundRecords(t, n);
   }
   fs::rename(part, path);
   return path.string();

@@ -18,6 +18,7 @@
 #include "platform/Application.h"
 #include "views/TVDetail.h"
 #include "views/ViewPictures.h"
+#include "views/ViewControls.h"
 #include "views/ViewStyle.h"
 
 using kova::platform::Guarded;
@@ -32,7 +33,7 @@ TDllForm1::TDllForm1(QWidget* parent) : ViewForm(parent) {
   buildMenu();
   buildWindow();
   Table1.clearFields();
-  for (const kova::FieldSpec& spec : kova::fundFieldSpecs(kova::FundView::TableView)) Table1.addField(spec);
+  for (const kova::FieldSpec& field : kova::fundFieldSpecs(kova::FundView::TableView)) Table1.addField(field);
   DataSource1.setHandler([this](kova::DataEvent event, const kova::Field*) {
     if (event != kova::DataEvent::StateChanged && event != kova::DataEvent::UpdateRecord) DataSource1DataChange();
   });
@@ -152,14 +153,7 @@ void TDllForm1::buildWindow() {
 
   auto button = [this](const QRect& place, const QString& caption, const QColor& ink, int pixels,
                        const QString& hint, const QIcon& icon) {
-    auto* b = new QPushButton(caption, Client);
-    b->setGeometry(place);
-    b->setFont(arial(pixels, false));
-    colour(b, QPalette::ButtonText, ink);
-    b->setToolTip(hint);
-    b->setIcon(icon);
-    b->setAutoDefault(false);
-    return b;
+    return view_controls::CommandButton(Client, place, caption, ink, pixels, hint, icon);
   };
   AppendButton = button({377, 365, 118, 25}, QStringLiteral("Append Record"), kMaroon, k8pt,
                         QStringLiteral("Add record to end of table"), view_pictures::AppendGlyph());

@@ -20,6 +20,7 @@
 #include "print/TableReport.h"
 #include "views/Shell.h"
 #include "views/ViewPictures.h"
+#include "views/ViewControls.h"
 #include "views/ViewStyle.h"
 
 using kova::platform::Guarded;
@@ -78,7 +79,7 @@ TFormView::TFormView(QWidget* parent) : ViewForm(parent) {
   setTabOrder(EditRedemptionAmount, EditNAV);
 
   Table1.clearFields();
-  for (const kova::FieldSpec& spec : kova::fundFieldSpecs(kova::FundView::FormView)) Table1.addField(spec);
+  for (const kova::FieldSpec& field : kova::fundFieldSpecs(kova::FundView::FormView)) Table1.addField(field);
   DataSource1.setHandler([this](kova::DataEvent event, const kova::Field*) {
     if (event != kova::DataEvent::StateChanged && event != kova::DataEvent::UpdateRecord) DataSource1DataChange();
   });
@@ -152,14 +153,7 @@ void TFormView::buildCommandPanel() {
 
   auto button = [this](const QRect& place, const QString& caption, const QColor& ink, int pixels,
                        const QString& hint, const QIcon& icon) {
-    auto* b = new QPushButton(caption, Panel1);
-    b->setGeometry(place);
-    b->setFont(arial(pixels, false));
-    colour(b, QPalette::ButtonText, ink);
-    b->setToolTip(hint);
-    b->setIcon(icon);
-    b->setAutoDefault(false);
-    return b;
+    return view_controls::CommandButton(Panel1, place, caption, ink, pixels, hint, icon);
   };
   AppendButton = button({297, 4, 118, 25}, QStringLiteral("Append Record"), kMaroon, k8pt,
                         QStringLiteral("Add record to end of table"), view_pictures::AppendGlyph());
@@ -200,21 +194,7 @@ void TFormView::buildRecordPanel() {
   };
   auto box = [this, &label](const QString& caption, const QColor& labelInk, const char* field, const QRect& place,
                             const QColor& ink, bool editable) {
-    auto* e = new kova::DBEdit(ScrollBox);
-    e->setGeometry(place);
-    e->setFont(arial(k8pt, true));
-    QPalette p = e->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-      p.setColor(group, QPalette::Text, ink);
-      p.setColor(group, QPalette::Base, Qt::white);
-    }
-    e->setPalette(p);
-    e->setDataSource(&DataSource1);
-    e->setDataField(QString::fromLatin1(field));
-    if (!editable) {
-      e->setEnabled(false);
-      e->setFocusPolicy(Qt::NoFocus);
-    }
+    auto* e = view_controls::BoundBox(ScrollBox, &DataSource1, field, place, ink, editable);
     if (!caption.isEmpty()) label(caption, labelInk, place);
     return e;
   };

@@ -13,6 +13,7 @@
 #include "platform/WindowPrint.h"
 #include "views/Dllunit1.h"
 #include "views/ViewPictures.h"
+#include "views/ViewControls.h"
 #include "views/ViewStyle.h"
 
 namespace {
@@ -88,21 +89,7 @@ TDetailView::TDetailView(TDllForm1* tableView) : QDialog(tableView), tableView_(
   };
   auto box = [this, &label](const QString& caption, const QColor& labelInk, const char* field, const QRect& place,
                             const QColor& ink, bool editable) {
-    auto* e = new kova::DBEdit(ScrollBox);
-    e->setGeometry(place);
-    e->setFont(arial(k8pt, true));
-    QPalette p = e->palette();
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-      p.setColor(group, QPalette::Text, ink);
-      p.setColor(group, QPalette::Base, Qt::white);
-    }
-    e->setPalette(p);
-    e->setDataSource(&DataSource1);
-    e->setDataField(QString::fromLatin1(field));
-    if (!editable) {
-      e->setEnabled(false);
-      e->setFocusPolicy(Qt::NoFocus);
-    }
+    auto* e = view_controls::BoundBox(ScrollBox, &DataSource1, field, place, ink, editable);
     if (!caption.isEmpty()) label(caption, labelInk, 201, place.center().y(), true);
     return e;
   };
