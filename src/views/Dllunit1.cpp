@@ -76,22 +76,7 @@ void TDllForm1::buildWindow() {
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Panel1->setAutoFillBackground(true);
   colour(Panel1, QPalette::Window, kSilver);
-  auto speed = [this](int left, const QString& hint, const QIcon& icon, void (TDllForm1::*handler)()) {
-    auto* b = new QToolButton(Panel1);
-    b->setGeometry(left, 4, 25, 25);
-    b->setToolTip(hint);
-    b->setIcon(icon);
-    b->setIconSize(QSize(18, 18));
-    b->setFocusPolicy(Qt::NoFocus);
-    connect(b, &QToolButton::clicked, this, Guarded([this, handler] { (this->*handler)(); }));
-    return b;
-  };
-  CalcSpeedButton = speed(12, QStringLiteral("Windows Calculator"), view_pictures::CalculatorGlyph(),
-                          &TDllForm1::CalcSpeedButtonClick);
-  CalenSpeedButton = speed(48, QStringLiteral("Calendar"), view_pictures::CalendarGlyph(),
-                           &TDllForm1::CalenSpeedButtonClick);
-  DocSpeedButton = speed(84, QStringLiteral("Online Documentation"), view_pictures::DocumentationGlyph(),
-                         &TDllForm1::DocSpeedButtonClick);
+  AddUtilityButtons(Panel1, 4);
   TableNameLabel = new QLabel(Panel1);
   TableNameLabel->setFont(arial(k10pt, true));
   colour(TableNameLabel, QPalette::WindowText, Qt::white);

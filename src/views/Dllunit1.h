@@ -50,9 +50,6 @@ class TDllForm1 : public ViewForm {
 
   QWidget* Client = nullptr;  // the client area below the menu, 624 by 420
   QFrame* Panel1 = nullptr;
-  QToolButton* CalcSpeedButton = nullptr;
-  QToolButton* CalenSpeedButton = nullptr;
-  QToolButton* DocSpeedButton = nullptr;
   QLabel* TableNameLabel = nullptr;
   kova::DBGrid* DBGrid1 = nullptr;
   QLabel* RecNoLabel = nullptr;

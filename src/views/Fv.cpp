@@ -108,22 +108,7 @@ void TFormView::buildToolBar() {
   Panel3->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Panel3->setAutoFillBackground(true);
   colour(Panel3, QPalette::Window, kSilver);
-  auto speed = [this](int left, const QString& hint, const QIcon& icon, void (TFormView::*handler)()) {
-    auto* b = new QToolButton(Panel3);
-    b->setGeometry(left, 2, 25, 25);
-    b->setToolTip(hint);
-    b->setIcon(icon);
-    b->setIconSize(QSize(18, 18));
-    b->setFocusPolicy(Qt::NoFocus);
-    connect(b, &QToolButton::clicked, this, Guarded([this, handler] { (this->*handler)(); }));
-    return b;
-  };
-  CalcSpeedButton = speed(12, QStringLiteral("Windows Calculator"), view_pictures::CalculatorGlyph(),
-                          &TFormView::CalcSpeedButtonClick);
-  CalenSpeedButton = speed(48, QStringLiteral("Calendar"), view_pictures::CalendarGlyph(),
-                           &TFormView::CalenSpeedButtonClick);
-  DocSpeedButton = speed(84, QStringLiteral("Online Documentation"), view_pictures::DocumentationGlyph(),
-                         &TFormView::DocSpeedButtonClick);
+  AddUtilityButtons(Panel3, 2);
   TableNameLabel = new QLabel(QStringLiteral(" "), Panel3);
   TableNameLabel->setFont(arial(k10pt, true));
   colour(TableNameLabel, QPalette::WindowText, Qt::white);

@@ -51,9 +51,6 @@ class TFormView : public ViewForm {
 
   QWidget* Client = nullptr;  // the client area below the menu
   QFrame* Panel3 = nullptr;   // tool bar
-  QToolButton* CalcSpeedButton = nullptr;
-  QToolButton* CalenSpeedButton = nullptr;
-  QToolButton* DocSpeedButton = nullptr;
   QLabel* TableNameLabel = nullptr;
 
   QFrame* Panel1 = nullptr;  // commands

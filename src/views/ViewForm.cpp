@@ -7,6 +7,7 @@
 #include "platform/Modeless.h"
 #include "platform/WindowPrint.h"
 #include "views/Shell.h"
+#include "views/ViewPictures.h"
 
 using kova::views::Shell;
 using kova::views::shell;
@@ -81,4 +82,23 @@ void ViewForm::AddUtilityMenus(QMenuBar* bar) {
   Read1->setShortcut(Qt::Key_F1);
   Read1->setShortcutContext(Qt::WindowShortcut);
   addAction(Read1);  // F1 works with the menu closed
+}
+
+void ViewForm::AddUtilityButtons(QWidget* panel, int top) {
+  auto speed = [this, panel, top](int left, const QString& hint, const QIcon& icon, void (ViewForm::*handler)()) {
+    auto* b = new QToolButton(panel);
+    b->setGeometry(left, top, 25, 25);
+    b->setToolTip(hint);
+    b->setIcon(icon);
+    b->setIconSize(QSize(18, 18));
+    b->setFocusPolicy(Qt::NoFocus);
+    connect(b, &QToolButton::clicked, this, kova::platform::Guarded([this, handler] { (this->*handler)(); }));
+    return b;
+  };
+  CalcSpeedButton = speed(12, QStringLiteral("Windows Calculator"), view_pictures::CalculatorGlyph(),
+                          &ViewForm::CalcSpeedButtonClick);
+  CalenSpeedButton = speed(48, QStringLiteral("Calendar"), view_pictures::CalendarGlyph(),
+                           &ViewForm::CalenSpeedButtonClick);
+  DocSpeedButton = speed(84, QStringLiteral("Online Documentation"), view_pictures::DocumentationGlyph(),
+                         &ViewForm::DocSpeedButtonClick);
 }

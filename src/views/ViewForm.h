@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolButton>
 
 #include "platform/Application.h"
 
@@ -46,6 +47,10 @@ class ViewForm : public QDialog {
   QAction* Calendar1 = nullptr;
   QMenu* Documentation1 = nullptr;
   QAction* Read1 = nullptr;
+  // The tool bar's utility buttons, the same in both views.
+  QToolButton* CalcSpeedButton = nullptr;
+  QToolButton* CalenSpeedButton = nullptr;
+  QToolButton* DocSpeedButton = nullptr;
 
  protected:
   void done(int result) override;
@@ -64,6 +69,9 @@ class ViewForm : public QDialog {
   }
   // Adds the Utilities and Documentation menus to `bar`.
   void AddUtilityMenus(QMenuBar* bar);
+  // Puts the calculator, calendar and documentation buttons on the tool bar `panel`, `top` pixels
+  // down.
+  void AddUtilityButtons(QWidget* panel, int top);
   // What the record-number label shows for the current record: "Record No.  " and its position,
   // or what stands there instead for a new record or an empty table.
   QString RecordNumberCaption() const;
