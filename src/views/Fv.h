@@ -17,7 +17,6 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QPushButton;
-class QToolButton;
 
 namespace kova {
 class DBCheckBox;
