@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "dataset/schema.h"
@@ -124,41 +125,134 @@ void BM_KovaLedgerRecalc(benchmark::State& state) {
   perRecord(state, records);
 }
 
-// The sqlite3 shell: a 14-column table of as many rows; one transaction updates the same eight
-// columns of every row, with a rollback journal and full synchronous writes.
+// The yardstick: the sqlite3 shell updating the eight derived columns of a 14-column table of as
+// many rows in one transaction, with a rollback journal and full synchronous writes.  The derived
+// columns already hold non-integral reals (so no row grows and no value is stored as an integer),
+// and the update writes other non-integral values, so that every row really changes.
+const char* const kSqliteUpdate =
+    "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN; "
+    "UPDATE fund SET ni = ifnull(pa, 0) - ifnull(ra, 0) + 0.125, ps = ifnull(pa, 0) / nav + 0.125, "
+    "ss = ifnull(ra, 0) / nav + 0.125, coss = ifnull(ra, 0) / nav * 10.5 + 0.125, "
+    "sb = (ifnull(pa, 0) - ifnull(ra, 0)) / nav + 1000.125, mv = nav * 1000.3 + 0.125, "
+    "ctc = ifnull(pa, 0) * 1.5 + 0.125, avg = ifnull(pa, 0) * 1.5 / 1000 + 0.00125; COMMIT;";
+
+// The pristine database of `records` rows, made once; empty on failure.
+fs::path pristineSqlite(uint32_t records) {
+  const fs::path db = benchDir() / ("yardstick_" + std::to_string(records) + ".sqlite");
+  if (fs::exists(db)) return db;
+  fs::path tmp = db;
+  tmp += ".part";
+  fs::remove(tmp);
+  const std::string make =
+      "CREATE TABLE fund(d TEXT, tr TEXT, self INTEGER, ni REAL, pa REAL, ra REAL, nav REAL, ps REAL, "
+      "ss REAL, coss REAL, sb REAL, mv REAL, ctc REAL, avg REAL);"
+      "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < " +
+      std::to_string(records - 1) +
+      ") INSERT INTO fund SELECT '2024-01-01', CASE WHEN i % 10 = 9 THEN 'Redemption' ELSE 'Monthly investment' END, "
+      "i % 3 != 0, NULL, CASE WHEN i % 10 = 9 THEN NULL ELSE 100 + (i % 7) * 10 END, "
+      "CASE WHEN i % 10 = 9 THEN 50 ELSE NULL END, 10 + (i % 100) * 0.05, NULL, NULL, NULL, NULL, NULL, NULL, "
+      "NULL FROM c;"
+      "UPDATE fund SET ni = ifnull(pa, 0) - ifnull(ra, 0) + 0.25, ps = ifnull(pa, 0) / nav + 0.25, "
+      "ss = ifnull(ra, 0) / nav + 0.25, coss = ifnull(ra, 0) / nav * 10.5 + 0.25, "
+      "sb = (ifnull(pa, 0) - ifnull(ra, 0)) / nav + 1000.25, mv = nav * 1000.3 + 0.2, "
+      "ctc = ifnull(pa, 0) * 1.5 + 0.25, avg = ifnull(pa, 0) * 1.5 / 1000 + 0.0025; VACUUM;";
+  double peak = 0;
+  if (runProgram("sqlite3 '" + tmp.string() + "' \"" + make + "\"", peak) != 0) return {};
+  fs::rename(tmp, db);
+  return db;
+}
+
+// How many derived values of the database are integral (stored in the compact integer form).
+long integralDerived(const fs::path& db) {
+  const fs::path out = benchDir() / "integral.txt";
+  double peak = 0;
+  const std::string query =
+      "SELECT count(*) FROM fund WHERE ni = cast(ni AS INTEGER) OR ps = cast(ps AS INTEGER) OR "
+      "ss = cast(ss AS INTEGER) OR coss = cast(coss AS INTEGER) OR sb = cast(sb AS INTEGER) OR "
+      "mv = cast(mv AS INTEGER) OR ctc = cast(ctc AS INTEGER) OR avg = cast(avg AS INTEGER) OR ni IS NULL;";
+  if (runProgram("sqlite3 '" + db.string() + "' '" + query + "' > '" + out.string() + "'", peak) != 0) return -1;
+  std::ifstream in(out);
+  long n = -1;
+  in >> n;
+  return n;
+}
+
+fs::path sqliteWorkCopy(const fs::path& pristine) {
+  const fs::path work = benchDir() / "work.sqlite";
+  fs::remove(benchDir() / "work.sqlite-journal");
+  fs::copy_file(pristine, work, fs::copy_options::overwrite_existing);
+  ::sync();
+  return work;
+}
+
+// Seconds the update of a fresh copy takes, as a process of its own; negative on failure.
+double timeSqliteUpdate(const fs::path& pristine, double& peak) {
+  const fs::path work = sqliteWorkCopy(pristine);
+  auto start = Clock::now();
+  const int rc = runProgram("sqlite3 '" + work.string() + "' \"" + kSqliteUpdate + "\" > /dev/null", peak);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return rc == 0 ? seconds : -1;
+}
+
+// Seconds `kova-ledger recalc` takes on the table at `work`; negative on failure.
+double timeKovaRecalc(const fs::path& work, double& peak) {
+  auto start = Clock::now();
+  const int rc = runProgram(std::string("'") + KOVA_LEDGER + "' recalc '" + work.string() + "'", peak);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return rc == 0 ? seconds : -1;
+}
+
 void BM_Sqlite3Update(benchmark::State& state) {
   const uint32_t records = static_cast<uint32_t>(state.range(0));
-  const fs::path db = benchDir() / ("fund_" + std::to_string(records) + ".sqlite");
-  double peak = 0;
-  if (!fs::exists(db)) {
-    const std::string make =
-        "CREATE TABLE fund(d TEXT, tr TEXT, self INTEGER, ni REAL, pa REAL, ra REAL, nav REAL, ps REAL, "
-        "ss REAL, coss REAL, sb REAL, mv REAL, ctc REAL, avg REAL);"
-        "WITH RECURSIVE c(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM c WHERE i < " +
-        std::to_string(records - 1) +
-        ") INSERT INTO fund SELECT '2024-01-01', CASE WHEN i % 10 = 9 THEN 'Redemption' ELSE 'Monthly investment' END, "
-        "i % 3 != 0, NULL, CASE WHEN i % 10 = 9 THEN NULL ELSE 100 + (i % 7) * 10 END, "
-        "CASE WHEN i % 10 = 9 THEN 50 ELSE NULL END, 10 + (i % 100) * 0.05, NULL, NULL, NULL, NULL, NULL, NULL, "
-        "NULL FROM c;";
-    if (runProgram("sqlite3 '" + db.string() + "' \"" + make + "\"", peak) != 0) {
-      state.SkipWithError("sqlite3 could not make the table");
-      return;
-    }
+  const fs::path pristine = pristineSqlite(records);
+  if (pristine.empty() || integralDerived(pristine) != 0) {
+    state.SkipWithError("the yardstick's table could not be made with non-integral derived values");
+    return;
   }
-  const std::string update =
-      "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN; "
-      "UPDATE fund SET ni = ifnull(pa, 0) - ifnull(ra, 0), ps = ifnull(pa, 0) / nav, ss = ifnull(ra, 0) / nav, "
-      "coss = ifnull(ra, 0) / nav * 10.5, sb = (ifnull(pa, 0) - ifnull(ra, 0)) / nav + 1000, "
-      "mv = nav * 1000, ctc = ifnull(pa, 0) * 1.5, avg = ifnull(pa, 0) * 1.5 / 1000; COMMIT;";
+  double peak = 0;
   for (auto _ : state) {
-    ::sync();
-    auto start = Clock::now();
-    int rc = runProgram("sqlite3 '" + db.string() + "' \"" + update + "\" > /dev/null", peak);
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-    if (rc != 0) state.SkipWithError("sqlite3 failed");
+    const double seconds = timeSqliteUpdate(pristine, peak);
+    if (seconds < 0) {
+      state.SkipWithError("sqlite3 failed");
+      break;
+    }
+    state.SetIterationTime(seconds);
   }
   state.counters["peak_MB"] = peak;
   perRecord(state, records);
+}
+
+// The targets as ratios, measured alternately in one run: each iteration times the yardstick,
+// the pass on a fresh copy of the table, and a second pass over the table it left.
+void BM_RatioToSqlite(benchmark::State& state) {
+  const uint32_t records = static_cast<uint32_t>(state.range(0));
+  const fs::path pristine = pristineSqlite(records);
+  if (pristine.empty() || integralDerived(pristine) != 0) {
+    state.SkipWithError("the yardstick's table could not be made with non-integral derived values");
+    return;
+  }
+  double sqlite = 0, first = 0, second = 0, peak = 0, sqlitePeak = 0;
+  for (auto _ : state) {
+    const double y = timeSqliteUpdate(pristine, sqlitePeak);
+    const fs::path work = workCopy(records);
+    const double a = timeKovaRecalc(work, peak);
+    ::sync();
+    const double b = timeKovaRecalc(work, peak);
+    if (y < 0 || a < 0 || b < 0) {
+      state.SkipWithError("a program failed");
+      break;
+    }
+    sqlite += y;
+    first += a;
+    second += b;
+    state.SetIterationTime(a);
+  }
+  state.counters["sqlite_ms"] = sqlite * 1e3 / static_cast<double>(state.iterations());
+  state.counters["first_ms"] = first * 1e3 / static_cast<double>(state.iterations());
+  state.counters["second_ms"] = second * 1e3 / static_cast<double>(state.iterations());
+  state.counters["first_ratio"] = first / sqlite;
+  state.counters["second_ratio"] = second / sqlite;
+  state.counters["peak_MB"] = peak;
 }
 
 }  // namespace
@@ -166,5 +260,6 @@ void BM_Sqlite3Update(benchmark::State& state) {
 BENCHMARK(BM_RecalcPass)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KovaLedgerRecalc)->Arg(10000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sqlite3Update)->Arg(10000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RatioToSqlite)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();

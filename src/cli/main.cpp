@@ -118,10 +118,8 @@ std::optional<std::string> plainText(const Value& v) {
   }
 }
 
-// The JSON string of `s`: runs of plain characters go over whole, the rest escaped.
-std::string jsonString(const std::string& s) {
-  std::string out;
-  out.reserve(s.size() + 2);
+// Appends the JSON string of `s`: runs of plain characters go over whole, the rest escaped.
+void appendJsonString(std::string& out, const std::string& s) {
   out.push_back('"');
   size_t run = 0;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -144,18 +142,20 @@ std::string jsonString(const std::string& s) {
   }
   out.append(s, run, std::string::npos);
   out.push_back('"');
-  return out;
 }
 
-std::string jsonValue(const Value& v) {
+void appendJsonValue(std::string& out, const Value& v) {
   switch (v.kind()) {
-    case Value::Kind::Null: return "null";
+    case Value::Kind::Null: out += "null"; return;
+    case Value::Kind::Text: appendJsonString(out, v.asText()); return;
     case Value::Kind::Number:
       // JSON has no spelling for infinities and NaN: they go as strings.
-      return std::isfinite(v.asNumber()) ? spelling::number(v.asNumber()) : jsonString(spelling::number(v.asNumber()));
+      if (std::isfinite(v.asNumber())) spelling::appendNumber(out, v.asNumber());
+      else appendJsonString(out, spelling::number(v.asNumber()));
+      return;
     case Value::Kind::Integer:
-    case Value::Kind::Logical: return *plainText(v);
-    default: return jsonString(*plainText(v));
+    case Value::Kind::Logical: out += *plainText(v); return;
+    default: appendJsonString(out, *plainText(v));
   }
 }
 
@@ -189,7 +189,11 @@ int dump(const std::string& path, uint32_t from, uint32_t count) {
     openFundTable(table, path, true);
     const auto& fields = table.fields();
     std::vector<std::string> keys;  // "name": for each field, made once
-    for (const auto& f : fields) keys.push_back(jsonString(f->name()) + ":");
+    for (const auto& f : fields) {
+      keys.emplace_back();
+      appendJsonString(keys.back(), f->name());
+      keys.back() += ":";
+    }
     std::string out = "[";
     bool any = false;
     const uint32_t total = table.recordCount();
@@ -201,7 +205,7 @@ int dump(const std::string& path, uint32_t from, uint32_t count) {
         for (size_t i = 0; i < fields.size(); ++i) {
           if (i) out.push_back(',');
           out += keys[i];
-          out += jsonValue(fields[i]->value());
+          appendJsonValue(out, fields[i]->value());
         }
         out.push_back('}');
         if (out.size() >= (1u << 16)) {
@@ -270,6 +274,10 @@ int exportCsv(const std::string& path, const std::string& csvPath) {
         const Value& v = fields[i]->value();
         if (v.kind() == Value::Kind::Text)
           csv::appendField(buffer, v.asText());  // no copy of the text
+        else if (v.kind() == Value::Kind::Number)
+          spelling::appendNumber(buffer, v.asNumber());  // a number never needs quotes
+        else if (v.kind() == Value::Kind::Logical)
+          buffer += v.asLogical() ? "true" : "false";
         else if (auto text = plainText(v))
           csv::appendField(buffer, *text);
       }

@@ -20,10 +20,19 @@ constexpr const char* kDayMark = "day:";
 // for magnitudes from 1e-7 up to 1e21 and in exponent form outside them, as JSON readers and
 // spreadsheets expect.  Never more digits than the fewest: a large integral value is padded with
 // zeros, not with the digits of its exact binary value.
-std::string number(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  if (value == 0) return std::signbit(value) ? "-0" : "0";
+void appendNumber(std::string& to, double value) {
+  if (std::isnan(value)) {
+    to += "NaN";
+    return;
+  }
+  if (std::isinf(value)) {
+    to += value > 0 ? "Infinity" : "-Infinity";
+    return;
+  }
+  if (value == 0) {
+    to += std::signbit(value) ? "-0" : "0";
+    return;
+  }
   char sci[40];
   const char* end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
   const char* p = sci;
@@ -64,7 +73,13 @@ std::string number(double value) {
     *o++ = n - 1 < 0 ? '-' : '+';
     o = std::to_chars(o, out + sizeof out, std::abs(n - 1)).ptr;
   }
-  return std::string(out, o);
+  to.append(out, o);
+}
+
+std::string number(double value) {
+  std::string s;
+  appendNumber(s, value);
+  return s;
 }
 
 std::string date(kova::Date d) {

@@ -17,6 +17,7 @@
 namespace kova::spelling {
 
 std::string number(double value);
+void appendNumber(std::string& to, double value);  // number(value), appended to `to`
 std::string date(kova::Date date);
 
 // Empty optional when the text is no such spelling.

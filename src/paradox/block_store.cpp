@@ -71,10 +71,8 @@ std::unique_ptr<uint8_t[]> BlockStore::newBuffer() {
 }
 
 void BlockStore::dropAll() {
-  for (auto& [index, slot] : cache_) {
+  for (auto& [index, slot] : cache_)
     if (spare_.size() < capacity_) spare_.push_back(std::move(slot.data));
-    if (slot.base && spare_.size() < capacity_) spare_.push_back(std::move(slot.base));
-  }
   cache_.clear();
   last_ = nullptr;
 }
@@ -87,14 +85,20 @@ void BlockStore::trim() {
 
 const uint8_t* BlockStore::read(uint32_t index) { return load(index, true).data.get(); }
 
+void BlockStore::journalOriginal(uint32_t index, const uint8_t* content) {
+  if (index >= originalCount_) return;  // a new block: cutting the file back undoes it
+  if (saved_.size() <= index) saved_.resize(std::max<size_t>(index + 1, saved_.size() * 2), false);
+  if (saved_[index]) return;
+  journal_.save(fileId_, offsetOf(index), content, blockSize_, Journal::kBlock);
+  saved_[index] = true;
+}
+
 uint8_t* BlockStore::modify(uint32_t index, bool fresh) {
   const bool journaled = index < originalCount_;
   Slot& slot = load(index, !fresh || journaled);
+  // A block not yet changed in this transaction holds its file content.
+  if (journaled) journalOriginal(index, slot.data.get());
   if (!slot.dirty) {
-    if (journaled) {
-      slot.base = newBuffer();
-      std::memcpy(slot.base.get(), slot.data.get(), blockSize_);
-    }
     slot.dirty = true;
     ++dirtyCount_;
   }
@@ -104,34 +108,13 @@ uint8_t* BlockStore::modify(uint32_t index, bool fresh) {
 
 void BlockStore::preserve(uint32_t index) {
   if (index >= originalCount_) return;
-  Slot& slot = load(index, true);
-  const uint8_t* fileContent = slot.dirty && slot.base ? slot.base.get() : slot.data.get();
-  journal_.save(fileId_, offsetOf(index), fileContent, blockSize_, Journal::kCut);
+  journalOriginal(index, load(index, true).data.get());
+  journal_.save(fileId_, offsetOf(index), nullptr, blockSize_, Journal::kCut);
 }
 
 void BlockStore::beginTransaction(uint32_t originalCount) {
   originalCount_ = originalCount;
-  unsynced_.clear();
-}
-
-// Ranges where the two blocks differ, in steps of eight bytes (a few unchanged bytes more in the
-// journal cost less than comparing byte by byte).
-std::vector<Journal::Range> BlockStore::changedRanges(const uint8_t* base, const uint8_t* data) const {
-  std::vector<Journal::Range> ranges;
-  auto mark = [&](uint32_t at, uint32_t n) {
-    if (!ranges.empty() && ranges.back().start + ranges.back().length == at)
-      ranges.back().length = static_cast<uint16_t>(ranges.back().length + n);
-    else
-      ranges.push_back({static_cast<uint16_t>(at), static_cast<uint16_t>(n)});
-  };
-  const uint32_t words = blockSize_ / 8;  // block sizes are whole kilobytes
-  for (uint32_t w = 0; w < words; ++w) {
-    uint64_t a, b;
-    std::memcpy(&a, base + 8 * w, 8);
-    std::memcpy(&b, data + 8 * w, 8);
-    if (a != b) mark(8 * w, 8);
-  }
-  return ranges;
+  saved_.clear();
 }
 
 void BlockStore::flush() {
@@ -141,40 +124,15 @@ void BlockStore::flush() {
   for (auto& [index, slot] : cache_)
     if (slot.dirty) dirty.push_back(index);
   std::sort(dirty.begin(), dirty.end());
-  // A block written earlier in this transaction and not yet synced is about to be written again:
-  // its earlier write goes to disk before the journal can name the next one, so that a power cut
-  // loses at most the last write of any block.  Recovery then finds every saved range holding
-  // either its saved bytes or the bytes written over them.
-  bool rewrite = false;
-  for (uint32_t index : dirty) {
-    if (index >= unsynced_.size()) unsynced_.resize(index + 1, false);
-    rewrite = rewrite || unsynced_[index];
-  }
-  if (rewrite) {
-    file_.sync();
-    std::fill(unsynced_.begin(), unsynced_.end(), false);
-  }
-  // First the journal: the bytes each write will overwrite.  Blocks that came back to their file
-  // content need no write.
-  std::vector<uint32_t> writes;
-  writes.reserve(dirty.size());
+  // First the journal: what each write of a saved block puts there, so that recovery can tell the
+  // file the journal was made for, sector by sector, from any other.
   for (uint32_t index : dirty) {
     Slot& slot = cache_[index];
-    if (slot.base) {
-      auto ranges = changedRanges(slot.base.get(), slot.data.get());
-      if (!ranges.empty()) {
-        journal_.saveRanges(fileId_, offsetOf(index), slot.base.get(), slot.data.get(), ranges);
-        writes.push_back(index);
-      }
-      spare_.push_back(std::move(slot.base));
-    } else {
-      writes.push_back(index);
-    }
+    if (index < originalCount_) journal_.noteWrite(fileId_, offsetOf(index), slot.data.get(), blockSize_);
     slot.dirty = false;
   }
   dirtyCount_ = 0;
   journal_.sync();
-  for (uint32_t index : writes) unsynced_[index] = true;
   // Then the blocks, runs of neighbours in one write each.
   std::vector<std::pair<const void*, size_t>> run;
   uint32_t runStart = 0;
@@ -185,7 +143,7 @@ void BlockStore::flush() {
     file_.startWriteback(offsetOf(runStart), uint64_t{run.size()} * blockSize_);
     run.clear();
   };
-  for (uint32_t index : writes) {
+  for (uint32_t index : dirty) {
     if (run.empty() || index != runStart + run.size() || run.size() * blockSize_ >= kWriteChunk) {
       emit();
       runStart = index;

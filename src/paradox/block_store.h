@@ -1,7 +1,7 @@
 // Fixed-size blocks of a file, read through a bounded cache and changed under the journal.  A
-// block that existed when the transaction began keeps a copy of its file content from its first
-// change on; when changed blocks are written out, the bytes they overwrite (only the ranges that
-// differ) go to the journal first, and blocks that end up unchanged are not written at all.
+// block that existed when the transaction began has its file content saved in the journal when it
+// is first changed; when changed blocks are written out, the checksums of what they write go to
+// the journal, and the journal to the disk, first.
 #pragma once
 
 #include <cstdint>
@@ -46,14 +46,14 @@ class BlockStore {
  private:
   struct Slot {
     std::unique_ptr<uint8_t[]> data;
-    std::unique_ptr<uint8_t[]> base;  // the file's content, while dirty (journaled blocks only)
     bool dirty = false;
   };
   Slot& load(uint32_t index, bool fill);
   void readAhead(uint32_t index);
   std::unique_ptr<uint8_t[]> newBuffer();
   void dropAll();
-  std::vector<Journal::Range> changedRanges(const uint8_t* base, const uint8_t* data) const;
+  // Saves the block's file content in the journal, once per transaction.
+  void journalOriginal(uint32_t index, const uint8_t* content);
 
   File& file_;
   Journal& journal_;
@@ -66,7 +66,7 @@ class BlockStore {
   uint32_t lastIndex_ = 0;
   Slot* last_ = nullptr;
   size_t dirtyCount_ = 0;
-  std::vector<bool> unsynced_;  // blocks written in this transaction since the file's last sync
+  std::vector<bool> saved_;  // blocks whose original is in the journal
   std::vector<std::unique_ptr<uint8_t[]>> spare_;  // buffers of dropped blocks, for reuse
   size_t capacity_;  // blocks
 };

@@ -39,6 +39,7 @@ File::File(const std::string& path, Mode mode) : path_(path) {
     case Mode::Read: flags |= O_RDONLY; break;
     case Mode::ReadWrite: flags |= O_RDWR; break;
     case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case Mode::Update: flags |= O_RDWR | O_CREAT; break;
   }
   Env& env = Env::current();
   if (mode == Mode::Create) {
@@ -50,7 +51,7 @@ File::File(const std::string& path, Mode mode) : path_(path) {
   do {
     fd_ = env.open(path.c_str(), flags, 0666);
   } while (fd_ < 0 && errno == EINTR);
-  if (fd_ < 0) fail(mode == Mode::Create ? "Cannot create" : "Cannot open");
+  if (fd_ < 0) fail(mode == Mode::Create || mode == Mode::Update ? "Cannot create" : "Cannot open");
   struct stat st;
   if (env.fstat(fd_, &st) != 0) fail("Cannot open");
   if (!S_ISREG(st.st_mode)) {

@@ -24,7 +24,8 @@ struct Overlay {
 
 class File {
  public:
-  enum class Mode { Read, ReadWrite, Create };  // Create truncates or makes the file
+  // Create truncates or makes the file; Update makes it or opens it as it is.
+  enum class Mode { Read, ReadWrite, Create, Update };
 
   File() = default;
   File(const std::string& path, Mode mode);

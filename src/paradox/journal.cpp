@@ -1,7 +1,9 @@
 #include "paradox/journal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <random>
 
 #include "paradox/crc32c.h"
 #include "paradox/endian.h"
@@ -10,103 +12,122 @@
 namespace px {
 namespace {
 
-constexpr char kMagic[8] = {'K', 'O', 'V', 'A', 'J', 'N', 'L', '3'};
+constexpr char kMagic[8] = {'K', 'O', 'V', 'A', 'J', 'N', 'L', '4'};
 constexpr char kFamily[7] = {'K', 'O', 'V', 'A', 'J', 'N', 'L'};  // any version of the format
-constexpr size_t kHeaderSize = 44;
-constexpr size_t kEntryHead = 16;  // file, kind, offset, range count, payload length
-constexpr size_t kRangeHead = 8;   // start, length, CRC of the new bytes
+constexpr size_t kHeaderSize = 56;
+constexpr size_t kEntryHead = 20;  // file, kind, offset, extent, payload, writes
+constexpr uint32_t kMaxExtent = 1u << 20;
 constexpr size_t kBufferLimit = 1 << 20;
 constexpr uint64_t kSector = 512;
+constexpr uint32_t kUnfinished = 1;
 
 // Header bytes that a commit rewrites: record count, block counts and links, maximum blocks.
 bool isCounterByte(uint64_t at) { return (at >= 0x06 && at < 0x12) || (at >= 0x3A && at < 0x3C); }
 
+uint32_t sectorsOf(uint64_t offset, uint32_t extent) {
+  return static_cast<uint32_t>((offset + extent + kSector - 1) / kSector - offset / kSector);
+}
+
+// The CRC-32C of each sector of a region into out[0..sectorsOf()).
+void sectorCrcs(uint64_t offset, const uint8_t* data, uint32_t extent, uint32_t* out) {
+  uint32_t at = 0;
+  if (offset % kSector != 0) {
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(extent, kSector - offset % kSector));
+    *out++ = crc32c(0, data, n);
+    at = n;
+  }
+  const uint32_t whole = (extent - at) / kSector;
+  crc32cPieces(data + at, kSector, whole, out);
+  out += whole;
+  at += whole * static_cast<uint32_t>(kSector);
+  if (at < extent) *out = crc32c(0, data + at, extent - at);
+}
+
+uint32_t seedOf(uint64_t salt) { return static_cast<uint32_t>(salt) ^ static_cast<uint32_t>(salt >> 32); }
+
+uint64_t newSalt() {
+  std::random_device device;
+  return (uint64_t{device()} << 32 | device()) ^ static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
 }  // namespace
+
+Journal::Journal(std::string path) : path_(std::move(path)), salt_(newSalt()) {}
 
 void Journal::begin(uint64_t tableSize, uint64_t memoSize) {
   active_ = true;
-  dirSynced_ = false;
+  started_ = false;
   written_ = 0;
   tableSize_ = tableSize;
   memoSize_ = memoSize;
+  ++salt_;
   buffer_.clear();
 }
 
-void Journal::startFile() {
-  if (file_.isOpen()) return;
-  file_ = File(path_, File::Mode::Create);
-  uint8_t head[kHeaderSize];
+void Journal::putHeader(uint8_t* head, uint32_t state) const {
   std::memcpy(head, kMagic, 8);
   put64(head + 8, tableSize_);
   put64(head + 16, memoSize_);
   put64(head + 24, identity_.device);
   put64(head + 32, identity_.inode);
-  put32(head + 40, crc32c(0, head, 40));
-  buffer_.insert(buffer_.begin(), head, head + kHeaderSize);
+  put64(head + 40, salt_);
+  put32(head + 48, state);
+  put32(head + 52, crc32c(0, head, 52));
 }
 
-void Journal::putEntryHead(uint8_t which, Kind kind, uint64_t offset, size_t ranges, uint32_t payload) {
-  uint8_t head[kEntryHead];
-  head[0] = which;
-  head[1] = kind;
-  put64(head + 2, offset);
-  put16(head + 10, static_cast<uint16_t>(ranges));
-  put32(head + 12, payload);
-  buffer_.insert(buffer_.end(), head, head + kEntryHead);
+// The first record of a transaction writes its header at the start of the file (made if missing;
+// an earlier transaction's entries after it no longer count).
+void Journal::startFile() {
+  if (started_) return;
+  if (!file_.isOpen()) {
+    file_ = File(path_, File::Mode::Update);
+    dirSynced_ = false;
+  }
+  buffer_.resize(kHeaderSize);
+  putHeader(buffer_.data(), kUnfinished);
+  started_ = true;
+}
+
+// Appends an entry: with the region's bytes as its payload, or with the checksums of the bytes
+// `written` over it, or (both null) as a bare mark.
+void Journal::putEntry(uint8_t which, Kind kind, uint64_t offset, uint32_t extent, const void* payload,
+                       const void* written) {
+  startFile();
+  const uint32_t sectors = sectorsOf(offset, extent);
+  const uint32_t payloadSize = payload ? extent : 0;
+  const uint16_t writes = written ? 1 : 0;
+  const size_t start = buffer_.size();
+  const size_t lists = size_t{4} * sectors * ((payload ? 1 : 0) + writes);
+  buffer_.resize(start + kEntryHead + lists + 4 + payloadSize);
+  uint8_t* p = buffer_.data() + start;
+  p[0] = which;
+  p[1] = kind;
+  put64(p + 2, offset);
+  put32(p + 10, extent);
+  put32(p + 14, payloadSize);
+  put16(p + 18, writes);
+  uint8_t* list = p + kEntryHead;
+  // The sector checksums: of the payload, then of the bytes the write puts there.
+  const void* summed = payload ? payload : written;
+  if (summed) {
+    crcs_.resize(sectors);
+    sectorCrcs(offset, static_cast<const uint8_t*>(summed), extent, crcs_.data());
+    for (uint32_t c : crcs_) {
+      put32(list, c);
+      list += 4;
+    }
+  }
+  put32(list, crc32c(seedOf(salt_), p, static_cast<size_t>(list - p)));
+  if (payload) std::memcpy(list + 4, payload, payloadSize);
+  if (buffer_.size() >= kBufferLimit) flushBuffer();
 }
 
 void Journal::save(uint8_t which, uint64_t offset, const void* data, uint32_t n, Kind kind) {
-  auto* bytes = static_cast<const uint8_t*>(data);
-  for (uint32_t at = 0; at < n; at += 0x8000) {
-    startFile();
-    const auto length = static_cast<uint16_t>(std::min<uint32_t>(0x8000, n - at));
-    const size_t start = buffer_.size();
-    putEntryHead(which, kind, offset + at, 1, length);
-    uint8_t range[kRangeHead] = {};
-    put16(range + 2, length);
-    buffer_.insert(buffer_.end(), range, range + kRangeHead);
-    buffer_.insert(buffer_.end(), bytes + at, bytes + at + length);
-    uint8_t crc[4];
-    put32(crc, crc32c(0, buffer_.data() + start, buffer_.size() - start));
-    buffer_.insert(buffer_.end(), crc, crc + 4);
-  }
-  if (buffer_.size() >= kBufferLimit) flushBuffer();
+  putEntry(which, kind, offset, n, data, nullptr);
 }
 
-void Journal::saveRanges(uint8_t which, uint64_t offset, const uint8_t* old, const uint8_t* now,
-                         const std::vector<Range>& ranges) {
-  if (ranges.empty()) return;
-  startFile();
-  // Split the ranges where they cross a sector boundary of the file.
-  std::vector<Range> pieces;
-  pieces.reserve(ranges.size());
-  for (const Range& r : ranges) {
-    uint32_t at = r.start;
-    const uint32_t end = uint32_t{r.start} + r.length;
-    while (at < end) {
-      const uint64_t next = ((offset + at) / kSector + 1) * kSector - offset;
-      const uint32_t stop = static_cast<uint32_t>(std::min<uint64_t>(end, next));
-      pieces.push_back({static_cast<uint16_t>(at), static_cast<uint16_t>(stop - at)});
-      at = stop;
-    }
-  }
-  uint32_t payload = 0;
-  for (const Range& r : pieces) payload += r.length;
-  const size_t start = buffer_.size();
-  putEntryHead(which, kWrite, offset, pieces.size(), payload);
-  buffer_.resize(start + kEntryHead + kRangeHead * pieces.size() + payload + 4);
-  uint8_t* heads = buffer_.data() + start + kEntryHead;
-  uint8_t* saved = heads + kRangeHead * pieces.size();
-  for (const Range& r : pieces) {
-    put16(heads, r.start);
-    put16(heads + 2, r.length);
-    put32(heads + 4, crc32c(0, now + r.start, r.length));
-    heads += kRangeHead;
-    std::memcpy(saved, old + r.start, r.length);
-    saved += r.length;
-  }
-  put32(saved, crc32c(0, buffer_.data() + start, static_cast<size_t>(saved - (buffer_.data() + start))));
-  if (buffer_.size() >= kBufferLimit) flushBuffer();
+void Journal::noteWrite(uint8_t which, uint64_t offset, const void* data, uint32_t n) {
+  putEntry(which, kWritten, offset, n, nullptr, data);
 }
 
 void Journal::flushBuffer() {
@@ -118,7 +139,7 @@ void Journal::flushBuffer() {
 }
 
 void Journal::sync() {
-  if (!file_.isOpen()) return;
+  if (!started_) return;
   flushBuffer();
   file_.sync();
   if (!dirSynced_) {
@@ -130,14 +151,18 @@ void Journal::sync() {
 void Journal::finish() {
   active_ = false;
   buffer_.clear();
-  if (!file_.isOpen()) return;
-  file_.close();
-  File::remove(path_);
-  File::syncDirectoryOf(path_);
+  if (!started_) return;
+  started_ = false;
+  // The finished header is what commits: until it is on disk, recovery undoes the transaction.
+  uint8_t head[kHeaderSize];
+  putHeader(head, 0);
+  file_.writeAt(0, head, kHeaderSize);
+  file_.sync();
 }
 
 void Journal::abandon() {
   active_ = false;
+  started_ = false;
   buffer_.clear();
   file_.close();
 }
@@ -150,42 +175,83 @@ struct Entry {
   uint8_t file;
   uint8_t kind;
   uint64_t offset;
-  const uint8_t* ranges;  // count range heads
-  uint16_t count;
-  const uint8_t* bytes;  // the saved bytes, range after range
+  uint32_t extent;
+  const uint8_t* crcs;   // of the payload's sectors, or of the written bytes' sectors
+  const uint8_t* bytes;  // the payload, or nullptr
 };
 
-// The entries of a journal body, up to the first torn one.
-std::vector<Entry> parseEntries(const std::vector<uint8_t>& raw) {
+// The entries of a journal body, up to the first torn one or the first of another transaction.
+std::vector<Entry> parseEntries(const std::vector<uint8_t>& raw, uint64_t salt) {
   std::vector<Entry> entries;
   size_t pos = kHeaderSize;
   const size_t size = raw.size();
+  const uint32_t seed = seedOf(salt);
   while (size - pos >= kEntryHead + 4) {
     const uint8_t* p = raw.data() + pos;
-    const uint16_t count = get16(p + 10);
-    const uint32_t payload = get32(p + 12);
-    const uint64_t length = kEntryHead + uint64_t{kRangeHead} * count + payload + 4;
+    const uint8_t file = p[0], kind = p[1];
+    const uint64_t offset = get64(p + 2);
+    const uint32_t extent = get32(p + 10), payload = get32(p + 14);
+    const uint16_t writes = get16(p + 18);
+    if (file > Journal::kMemoFile || kind > Journal::kWritten || extent == 0 || extent > kMaxExtent || writes > 1 ||
+        (payload != 0 && payload != extent) || offset > (uint64_t{1} << 48))
+      break;
+    const bool wellFormed = kind == Journal::kWritten ? payload == 0 && writes == 1
+                            : kind == Journal::kCut   ? writes == 0
+                                                      : payload == extent && writes == 0;
+    if (!wellFormed) break;
+    const uint32_t sectors = sectorsOf(offset, extent);
+    const size_t lists = size_t{4} * sectors * ((payload ? 1 : 0) + writes);
+    const uint64_t length = kEntryHead + lists + 4 + payload;
     if (length > size - pos) break;
-    if (get32(p + length - 4) != crc32c(0, p, length - 4)) break;
-    uint64_t total = 0;
-    for (uint16_t i = 0; i < count; ++i) total += get16(p + kEntryHead + kRangeHead * i + 2);
-    if (total != payload || p[0] > Journal::kMemoFile || p[1] > Journal::kCut) break;
-    entries.push_back({p[0], p[1], get64(p + 2), p + kEntryHead, count, p + kEntryHead + kRangeHead * count});
+    if (get32(p + kEntryHead + lists) != crc32c(seed, p, kEntryHead + lists)) break;
+    const uint8_t* bytes = payload ? p + kEntryHead + lists + 4 : nullptr;
+    if (bytes) {
+      std::vector<uint32_t> crcs(sectors);
+      sectorCrcs(offset, bytes, extent, crcs.data());
+      bool whole = true;
+      for (uint32_t i = 0; i < sectors && whole; ++i) whole = crcs[i] == get32(p + kEntryHead + 4 * i);
+      if (!whole) break;
+    }
+    entries.push_back({file, kind, offset, extent, p + kEntryHead, bytes});
     pos += length;
   }
   return entries;
 }
 
+struct Header {
+  uint64_t tableSize, memoSize, device, inode, salt;
+  uint32_t state;
+};
+
+Header readHeader(const uint8_t* raw) {
+  return {get64(raw + 8), get64(raw + 16), get64(raw + 24), get64(raw + 32), get64(raw + 40), get32(raw + 48)};
+}
+
+bool headerIntact(const uint8_t* raw) {
+  return std::memcmp(raw, kMagic, 8) == 0 && get32(raw + 52) == crc32c(0, raw, 52);
+}
+
 }  // namespace
 
-bool Journal::present(const std::string& journalPath) { return File::existsAny(journalPath); }
+bool Journal::pending(const std::string& journalPath) {
+  if (!File::existsAny(journalPath)) return false;
+  try {
+    File journal(journalPath, File::Mode::Read);
+    uint8_t head[kHeaderSize];
+    if (journal.readSomeAt(0, head, kHeaderSize) == kHeaderSize && headerIntact(head) && readHeader(head).state == 0)
+      return false;
+  } catch (const IoError&) {
+    // Whatever cannot be read is for the full check to describe.
+  }
+  return true;
+}
 
 Journal::Plan Journal::plan(const std::string& journalPath, const File& table, const std::string& memoPath,
                             bool patches) {
   Plan plan;
-  if (!present(journalPath)) return plan;
+  if (!File::existsAny(journalPath)) return plan;
   File journal(journalPath, File::Mode::Read);
-  std::vector<uint8_t> raw(journal.size());
+  std::vector<uint8_t> raw(kHeaderSize);
   raw.resize(journal.readSomeAt(0, raw.data(), raw.size()));
   auto unmatched = [&](const std::string& why) {
     plan.kind = Plan::kUnmatched;
@@ -203,15 +269,19 @@ Journal::Plan Journal::plan(const std::string& journalPath, const File& table, c
     return plan;
   }
   if (std::memcmp(raw.data(), kMagic, 8) != 0) return unmatched("it is not a journal of this program");
-  if (get32(raw.data() + 40) != crc32c(0, raw.data(), 40)) {
+  if (!headerIntact(raw.data())) {
     plan.kind = Plan::kEmpty;  // torn while its header was written
     return plan;
   }
-  plan.tableSize = get64(raw.data() + 8);
-  plan.memoSize = get64(raw.data() + 16);
+  const Header h = readHeader(raw.data());
+  if (h.state == 0) return plan;  // the last transaction finished
+  plan.tableSize = h.tableSize;
+  plan.memoSize = h.memoSize;
   const File::Identity id = table.identity();
-  if (get64(raw.data() + 24) != id.device || get64(raw.data() + 32) != id.inode)
+  if (h.device != id.device || h.inode != id.inode)
     return unmatched("it was made for another file (the table was replaced or copied since)");
+  raw.resize(journal.size());
+  raw.resize(kHeaderSize + journal.readSomeAt(kHeaderSize, raw.data() + kHeaderSize, raw.size() - kHeaderSize));
 
   File memo;
   const bool memoJournaled = !memoPath.empty() && plan.memoSize != kNoMemo && plan.memoSize != kNoFile;
@@ -219,11 +289,11 @@ Journal::Plan Journal::plan(const std::string& journalPath, const File& table, c
     if (!File::exists(memoPath)) return unmatched("the memo file " + memoPath + " it covers is missing");
     memo = File(memoPath, File::Mode::Read);
   }
-  std::vector<Entry> entries = parseEntries(raw);
+  const std::vector<Entry> entries = parseEntries(raw, h.salt);
 
   // Check the entries region by region (regions saved at different offsets never overlap): undo
-  // them newest first over the current bytes, and at each step require every range to hold either
-  // its saved bytes or the bytes its write put there.
+  // the saved bytes newest first over the current bytes, and at each step require every sector to
+  // hold either the saved bytes or bytes the transaction wrote there.
   std::vector<size_t> order(entries.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
@@ -239,14 +309,21 @@ Journal::Plan Journal::plan(const std::string& journalPath, const File& table, c
     while (end < order.size() && entries[order[end]].file == first.file && entries[order[end]].offset == first.offset) {
       const Entry& e = entries[order[end]];
       cut = cut || e.kind == kCut;
-      for (uint16_t i = 0; i < e.count; ++i)
-        extent = std::max<uint32_t>(extent, uint32_t{get16(e.ranges + kRangeHead * i)} + get16(e.ranges + kRangeHead * i + 2));
+      extent = std::max(extent, e.extent);
       ++end;
     }
     const bool isTable = first.file == kTableFile;
     if (!isTable && !memoJournaled) {  // nothing of the memo file to restore
       g = end;
       continue;
+    }
+    // Sector i of the region may hold any bytes written there whose checksum was noted.
+    const uint32_t sectors = sectorsOf(first.offset, extent);
+    std::vector<std::vector<uint32_t>> written(sectors);
+    for (size_t k = g; k < end; ++k) {
+      const Entry& e = entries[order[k]];
+      if (e.kind != kWritten) continue;
+      for (uint32_t i = 0; i < sectorsOf(e.offset, e.extent); ++i) written[i].push_back(get32(e.crcs + 4 * i));
     }
     const File& target = isTable ? table : memo;
     buf.assign(extent, 0);
@@ -256,30 +333,36 @@ Journal::Plan Journal::plan(const std::string& journalPath, const File& table, c
     covered.assign(extent, 0);
     for (size_t k = end; k-- > g;) {
       const Entry& e = entries[order[k]];
+      if (!e.bytes) continue;
       const uint8_t* saved = e.bytes;
-      for (uint16_t i = 0; i < e.count; ++i) {
-        const uint16_t start = get16(e.ranges + kRangeHead * i);
-        const uint16_t length = get16(e.ranges + kRangeHead * i + 2);
+      for (uint32_t i = 0, start = 0; start < e.extent; ++i) {
+        const uint32_t length = static_cast<uint32_t>(
+            std::min<uint64_t>(e.extent - start, kSector - (e.offset + start) % kSector));
         uint8_t* cur = buf.data() + start;
         const bool whole = std::all_of(present.begin() + start, present.begin() + start + length, [](uint8_t b) { return b != 0; });
         // A region cut off the end of the file may hold anything while the cut is undone: its
         // bytes are not part of the table either way.
         bool ok = cut;
-        if (!ok && whole && e.kind == kWrite)
-          ok = std::memcmp(cur, saved, length) == 0 || crc32c(0, cur, length) == get32(e.ranges + kRangeHead * i + 4);
+        if (!ok && whole && e.kind == kBlock) {
+          ok = std::memcmp(cur, saved + start, length) == 0;
+          if (!ok && !written[i].empty()) {
+            const uint32_t now = crc32c(0, cur, length);
+            ok = std::find(written[i].begin(), written[i].end(), now) != written[i].end();
+          }
+        }
         if (!ok && whole && e.kind == kHeader) {
           ok = true;
-          for (uint16_t j = 0; j < length && ok; ++j)
-            ok = cur[j] == saved[j] || (isTable && isCounterByte(e.offset + start + j));
+          for (uint32_t j = 0; j < length && ok; ++j)
+            ok = cur[j] == saved[start + j] || (isTable && isCounterByte(e.offset + start + j));
         }
         if (!ok)
           return unmatched(std::string(isTable ? "the table" : "the memo file") +
                            " no longer holds what the interrupted change left there (from byte " +
                            std::to_string(e.offset + start) + "): it was replaced or restored since");
-        std::memcpy(cur, saved, length);
+        std::memcpy(cur, saved + start, length);
         std::fill(present.begin() + start, present.begin() + start + length, 1);
         std::fill(covered.begin() + start, covered.begin() + start + length, 1);
-        saved += length;
+        start += length;
       }
     }
     if (!patches) {
@@ -306,6 +389,7 @@ Journal::Plan Journal::plan(const std::string& journalPath, const File& table, c
     g = end;
   }
   plan.kind = Plan::kUndo;
+  plan.salt = h.salt;
   plan.undo = std::move(raw);
   return plan;
 }
@@ -324,18 +408,14 @@ void Journal::apply(const Plan& plan, File& table, const std::string& memoPath) 
   table.truncate(plan.tableSize);
   // Undo entry by entry from the last to the first, as the check did: a crash in the middle leaves
   // the files in a state that the journal still matches, so that recovery can simply run again.
-  const std::vector<Entry> entries = parseEntries(plan.undo);
+  const std::vector<Entry> entries = parseEntries(plan.undo, plan.salt);
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (!it->bytes) continue;
     File* target = it->file == kTableFile ? &table : (memo.isOpen() ? &memo : nullptr);
     if (!target) continue;
     const uint64_t limit = it->file == kTableFile ? plan.tableSize : plan.memoSize;
-    const uint8_t* saved = it->bytes;
-    for (uint16_t i = 0; i < it->count; ++i) {
-      const uint64_t at = it->offset + get16(it->ranges + kRangeHead * i);
-      const uint16_t length = get16(it->ranges + kRangeHead * i + 2);
-      if (at < limit) target->writeAt(at, saved, static_cast<size_t>(std::min<uint64_t>(length, limit - at)));
-      saved += length;
-    }
+    if (it->offset < limit)
+      target->writeAt(it->offset, it->bytes, static_cast<size_t>(std::min<uint64_t>(it->extent, limit - it->offset)));
   }
   table.sync();
   if (memo.isOpen()) memo.sync();

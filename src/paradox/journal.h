@@ -1,23 +1,27 @@
-// The rollback journal of a table: before any bytes of the table file or of its memo file are
-// overwritten or cut off, the bytes they replace are saved here and flushed.
+// The rollback journal of a table: before a region of the table file or of its memo file is first
+// changed in a transaction, its original bytes are saved here; before the region is written, the
+// checksums of the bytes about to be written are saved too; both reach the disk before the file
+// is touched.
 //
-// A journal belongs to one state of one table.  Its header names the table file (device and inode)
-// and each saved range carries a checksum of the bytes the transaction was going to write there, so
-// that recovery can tell whether the file beside the journal is the one the journal was made for:
-// every saved range must hold either its saved (original) bytes or the bytes the interrupted
-// transaction wrote.  A journal that does not match is never applied; it is set aside under
-// another name and kept for the user.
+// A journal belongs to one state of one table.  Its header names the table file (device and inode),
+// and recovery checks, 512-byte sector by sector (the unit a disk writes whole), that every saved
+// region holds either its original bytes or bytes the interrupted transaction wrote there, so that
+// it can tell whether the file beside the journal is the one the journal was made for.  A journal
+// that does not match is never applied; it is set aside under another name and kept for the user.
 //
-// Layout: a header {magic "KOVAJNL3", u64 table size, u64 memo size (see kNoFile and kNoMemo),
-// u64 device, u64 inode, u32 CRC-32C of the preceding 40 bytes}, then entries {u8 file, u8 kind,
-// u64 offset, u16 range count, u32 payload length, per range {u16 start, u16 length, u32 CRC-32C
-// of the new bytes}, the ranges' saved bytes, u32 CRC-32C of all before it in the entry}; ranges
-// are relative to the offset and never cross a 512-byte boundary of the file, the unit a disk
-// writes whole.  An entry whose CRC does not match ends the journal: it was torn by a crash before
-// the file was touched for it.  All integers are little-endian.
+// The file outlives its transactions: a commit marks the header finished and syncs it, and the
+// next transaction writes over the file from the start.  Every transaction has its own salt, which
+// seeds the checksums of its entries, so entries left over from an earlier transaction end the
+// journal where they begin.
 //
-// A region may be saved more than once in a transaction (once per write of it); the first save
-// holds the original bytes, so recovery undoes the entries from the last to the first.
+// Layout: a header {magic "KOVAJNL4", u64 table size, u64 memo size (see kNoFile and kNoMemo),
+// u64 device, u64 inode, u64 salt, u32 state (1: a transaction is unfinished, 0: none), u32 CRC-32C
+// of the preceding 52 bytes}, then entries {u8 file, u8 kind, u64 offset, u32 extent, u32 payload
+// (0 or the extent), u16 writes; when there is a payload, the CRC-32C of each sector of it; for each
+// write, the CRC-32C of each sector of the bytes written; u32 CRC-32C seeded with the salt of all
+// before it in the entry; the payload}.  Sectors are the pieces of the region between 512-byte
+// boundaries of the file.  An entry whose checksums do not match ends the journal: it was torn by
+// a crash before the file was touched for it.  All integers are little-endian.
 #pragma once
 
 #include <cstdint>
@@ -35,14 +39,15 @@ class Journal {
   static constexpr uint64_t kNoFile = ~uint64_t{0};       // the memo file did not exist
   static constexpr uint64_t kNoMemo = ~uint64_t{0} - 1;  // the table has no memo file to restore
 
-  // What the transaction does to a saved region, and so what recovery may find there.
+  // What an entry says of its region, and so what recovery may find there.
   enum Kind : uint8_t {
-    kWrite = 0,   // overwritten with known bytes (their checksums are saved)
-    kHeader = 1,  // the table header: only its counters change
-    kCut = 2,     // cut off the end of the file
+    kBlock = 0,    // the original bytes of a region the transaction writes
+    kHeader = 1,   // the original table header: only its counters change
+    kCut = 2,      // cut off the end of the file (with its bytes when none were saved before)
+    kWritten = 3,  // the checksums of bytes about to be written over a saved region
   };
 
-  explicit Journal(std::string path) : path_(std::move(path)) {}
+  explicit Journal(std::string path);
   const std::string& path() const { return path_; }
 
   // Names the table file the journal belongs to.
@@ -50,19 +55,15 @@ class Journal {
   // Starts a transaction over files of these sizes.
   void begin(uint64_t tableSize, uint64_t memoSize);
   bool active() const { return active_; }
-  struct Range {
-    uint16_t start, length;
-  };
-  // Records the current bytes `old` of some ranges of the region that starts at offset, which the
-  // transaction is about to overwrite with the same ranges of `now` (buffered until sync()).
-  void saveRanges(uint8_t file, uint64_t offset, const uint8_t* old, const uint8_t* now,
-                  const std::vector<Range>& ranges);
-  // Records the current bytes of a header region or of a region about to be cut off.
+  // Records the current bytes of a region (kBlock, kHeader, kCut), or with data == nullptr marks a
+  // region whose bytes were saved before as cut off (kCut).  Buffered until sync().
   void save(uint8_t file, uint64_t offset, const void* data, uint32_t n, Kind kind);
-  // Puts everything saved so far on disk, the journal's directory entry included.
+  // Records which bytes are about to be written over a saved region.
+  void noteWrite(uint8_t file, uint64_t offset, const void* data, uint32_t n);
+  // Puts everything recorded so far on disk, the journal's directory entry included.
   void sync();
   bool hasUnsynced() const { return !buffer_.empty(); }
-  // Commits: removes the journal durably.  A transaction that saved nothing leaves no file.
+  // Commits: marks the journal finished, durably, and keeps the file for the next transaction.
   void finish();
   // Ends the transaction after a failure, keeping the journal file for recovery.
   void abandon();
@@ -72,18 +73,19 @@ class Journal {
   // What a journal found beside a table means for it.
   struct Plan {
     enum Kind {
-      kNone,       // no journal file
+      kNone,       // no journal file, or one whose transaction is finished
       kEmpty,      // a journal with no complete header: the table was never touched for it
       kUnmatched,  // not made for this table (or not checkable): must never be applied
       kUndo,       // undoes an unfinished transaction: apply it
     } kind = kNone;
     std::string why;  // for kUnmatched
-    uint64_t tableSize = 0, memoSize = kNoMemo;
+    uint64_t tableSize = 0, memoSize = kNoMemo, salt = 0;
     std::vector<uint8_t> undo;        // the journal's bytes, for apply()
     std::vector<Overlay::Patch> table, memo;  // the restored bytes (when asked for)
   };
-  // Whether a file is present at journalPath (anything there counts).
-  static bool present(const std::string& journalPath);
+  // Whether something at journalPath may stand for an unfinished change: anything there but a
+  // journal of this program whose transaction finished.
+  static bool pending(const std::string& journalPath);
   // Reads the journal and checks it against the table file and the memo file at memoPath (empty
   // when the table has none).  With `patches`, also works out the bytes the files would hold once
   // rolled back, for reading them so without writing.  Writes nothing.
@@ -97,15 +99,19 @@ class Journal {
  private:
   void flushBuffer();
   void startFile();
-  void putEntryHead(uint8_t file, Kind kind, uint64_t offset, size_t ranges, uint32_t payload);
+  void putHeader(uint8_t* out, uint32_t state) const;
+  void putEntry(uint8_t file, Kind kind, uint64_t offset, uint32_t extent, const void* payload, const void* written);
   std::string path_;
   File file_;
   File::Identity identity_{0, 0, 0};
   bool active_ = false;
-  bool dirSynced_ = false;
+  bool started_ = false;    // this transaction's header is in the file or the buffer
+  bool dirSynced_ = false;  // the file's name is on disk
   uint64_t written_ = 0;
   uint64_t tableSize_ = 0, memoSize_ = 0;
+  uint64_t salt_ = 0;
   std::vector<uint8_t> buffer_;
+  std::vector<uint32_t> crcs_;
 };
 
 }  // namespace px

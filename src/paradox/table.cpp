@@ -82,7 +82,7 @@ class Table::Impl {
   // and it may write the table and its folder; otherwise it reads the table as the rollback would
   // leave it, writing nothing.
   void openForReading() {
-    if (!Journal::present(journal_.path())) {
+    if (!Journal::pending(journal_.path())) {
       if (!file_.tryLock(false)) throw LockedError("Table " + path_ + " is in use by another program");
       return;
     }

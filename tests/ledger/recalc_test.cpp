@@ -14,6 +14,7 @@
 
 #include "fundfixture.h"
 #include "ledger/real48.h"
+#include "paradox/journal.h"
 #include "tempdir.h"
 
 namespace kova {
@@ -98,7 +99,7 @@ TEST_F(RecalcTest, SuccessfulPassesMatchTheLedgerToTheLastBit) {
     auto onDisk = readAll(path);
     ASSERT_EQ(onDisk.size(), c.expected.size());
     for (size_t i = 0; i < c.expected.size(); ++i) expectDerived(onDisk[i], c.expected[i], int(i + 1));
-    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    EXPECT_FALSE(px::Journal::pending(path + "-journal"));
   }
 }
 
@@ -173,7 +174,7 @@ TEST_F(RecalcTest, AFailureStopsAtTheRecordAndCommitsThoseBefore) {
       if (i < c.failing || (i == c.failing && c.failsAfterPost)) EXPECT_NE(after[i - 1], before[i - 1]) << "record " << i << " was posted";
       else EXPECT_EQ(after[i - 1], before[i - 1]) << "record " << i << " left as it was";
     }
-    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    EXPECT_FALSE(px::Journal::pending(path + "-journal"));
   }
 }
 

@@ -15,6 +15,8 @@
 #include "../support/temp_dir.h"
 #include "crash_env.h"
 #include "fixtures.h"
+#include "paradox/crc32c.h"
+#include "paradox/journal.h"
 #include "paradox/block_store.h"
 #include "paradox/notice.h"
 #include "paradox/table.h"
@@ -97,6 +99,71 @@ ino_t inodeOf(const std::string& path) {
 
 }  // namespace
 
+// The checksums side by side are the checksums one by one, for any piece length and count.
+TEST(Crc32c, PiecesMatchOneByOne) {
+  EXPECT_EQ(crc32c(0, "123456789", 9), 0xE3069283u);  // the published check value
+  std::mt19937 rng(5);
+  std::vector<uint8_t> data(512 * 9);
+  for (auto& b : data) b = static_cast<uint8_t>(rng());
+  for (size_t length : {512u, 8u, 24u, 13u, 1u}) {
+    for (size_t count : {0u, 1u, 3u, 4u, 5u, 9u}) {
+      std::vector<uint32_t> side(count + 1, 0xDEADBEEF);
+      crc32cPieces(data.data(), length, count, side.data());
+      for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(side[i], crc32c(0, data.data() + i * length, length)) << length << " x " << count << " #" << i;
+      EXPECT_EQ(side[count], 0xDEADBEEFu) << "wrote past the last piece";
+    }
+  }
+}
+
+// A commit keeps the journal file and the next transaction writes over it from the start.  When
+// that transaction is cut short, the entries of the committed one that lie beyond its own are not
+// replayed: the table comes back as the commit left it.
+TEST(JournalReuse, EntriesOfAFinishedTransactionAreNeverReplayed) {
+  TempDir dir;
+  const std::string path = makeTable(dir.file("t.db"), 800);
+  // Changes the first n records through a cache so small that changed blocks reach the table
+  // before the end; both transactions journal the same blocks in the same order, so the shorter
+  // one's entries end where an entry of the longer one begins.
+  const auto changeFirst = [&](uint32_t n, double factor, bool commit) {
+    const size_t savedCache = gBlockCacheBytes;
+    gBlockCacheBytes = 4 * 1024;
+    auto t = Table::open(path);
+    t->beginBatch();
+    Record r;
+    for (uint32_t i = 1; i <= n; ++i) {
+      t->read(i, r);
+      r[4] = Value::number(factor * i);
+      t->update(i, r);
+    }
+    if (commit) t->commit();
+    gBlockCacheBytes = savedCache;
+    return t;
+  };
+  changeFirst(400, -1.0, true);
+  const auto committed = contents(path);
+  const auto committedBytes = slurp(path);
+  const auto journalSize = fs::file_size(path + "-journal");
+  EXPECT_FALSE(Journal::pending(path + "-journal")) << "a finished transaction leaves nothing to undo";
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto t = changeFirst(200, 0.5, false);
+    _exit(0);  // no commit: as if killed
+  }
+  int status;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(Journal::pending(path + "-journal"));
+  EXPECT_EQ(fs::file_size(path + "-journal"), journalSize) << "the second journal ends inside the first";
+  EXPECT_NE(slurp(path), committedBytes) << "the cut-short change reached the table";
+  EXPECT_TRUE(sameContents(contents(path), committed));
+  EXPECT_EQ(slurp(path), committedBytes);
+  EXPECT_FALSE(Journal::pending(path + "-journal"));
+  EXPECT_FALSE(fs::exists(path + "-journal-unmatched"));
+}
+
 // A user copies a backup over a table that has an unfinished change: the journal was made for
 // the other content and must never be applied to the backup, whether it came in place (same inode)
 // or as a new file.
@@ -125,7 +192,7 @@ TEST(JournalBinding, StaleJournalIsSetAsideNotApplied) {
     auto expected = backupRecords;
     expected.push_back(kova::test::fundRecord(1));
     EXPECT_TRUE(sameContents(contents(path), expected)) << "same inode " << sameInode;
-    EXPECT_FALSE(fs::exists(path + "-journal"));
+    EXPECT_FALSE(px::Journal::pending(path + "-journal"));
     EXPECT_TRUE(fs::exists(path + "-journal-unmatched")) << "the journal is kept for the user";
     ASSERT_EQ(notices.seen.size(), 1u) << notices.all();
     EXPECT_NE(notices.seen[0].find("was not applied"), std::string::npos) << notices.seen[0];
@@ -250,7 +317,7 @@ TEST(JournalBinding, ReadingNeverNeedsAWrite) {
 
   leaveUnfinishedChange(path);
   EXPECT_TRUE(sameContents(contents(path, OpenMode::ReadOnly), before));
-  EXPECT_FALSE(fs::exists(path + "-journal")) << "a reader that may write repairs the table";
+  EXPECT_FALSE(px::Journal::pending(path + "-journal")) << "a reader that may write repairs the table";
 
   leaveUnfinishedChange(path);
   const auto torn = slurp(path);
@@ -270,7 +337,7 @@ TEST(JournalBinding, ReadingNeverNeedsAWrite) {
   for (std::string head : {std::string(), std::string("KOVAJNL3\x01\x02", 10)}) {
     spit(path + "-journal", std::vector<char>(head.begin(), head.end()));
     EXPECT_TRUE(sameContents(contents(path, OpenMode::ReadOnly), before)) << head.size();
-    EXPECT_FALSE(fs::exists(path + "-journal"));
+    EXPECT_FALSE(px::Journal::pending(path + "-journal"));
   }
 }
 
@@ -348,48 +415,59 @@ TEST(JournalPowerCut, EverySyncPointLeavesBeforeOrAfter) {
   gBlockCacheBytes = 8 * 1024;
   for (const Scenario& s : scenarios()) {
     const auto states = statesOf(s);
-    int syncCount = 0;
-    {
-      TempDir dir;
-      const std::string path = s.seed(dir);
-      CrashEnv env(dir.path().string());
-      {
-        EnvScope scope(&env);
-        s.change(path);
-      }
-      syncCount = env.syncs;
-      env.cutPower(nullptr);  // everything was synced: nothing may be lost
-      EXPECT_TRUE(sameContents(contents(path), states.back())) << s.name;
-    }
-    ASSERT_GT(syncCount, 2) << s.name;
-    std::mt19937 rng(17);
-    for (int cut = 1; cut <= syncCount; ++cut) {
-      for (int variant = 0; variant < 4; ++variant) {
-        TempDir dir;
+    // The journal is made by the change itself, or is the one an earlier change left beside the
+    // table (written over from its start).
+    for (const bool journalLeft : {false, true}) {
+      const auto seed = [&](TempDir& dir) {
         const std::string path = s.seed(dir);
+        if (!journalLeft) fs::remove(path + "-journal");
+        EXPECT_EQ(fs::exists(path + "-journal"), journalLeft) << s.name;
+        return path;
+      };
+      const std::string label = std::string(s.name) + (journalLeft ? ", journal left" : ", no journal");
+      int syncCount = 0;
+      {
+        TempDir dir;
+        const std::string path = seed(dir);
         CrashEnv env(dir.path().string());
-        env.cutAtSync = cut;
         {
           EnvScope scope(&env);
-          try {
-            s.change(path);
-          } catch (const Error&) {
+          s.change(path);
+        }
+        syncCount = env.syncs;
+        env.cutPower(nullptr);  // everything was synced: nothing may be lost
+        EXPECT_TRUE(sameContents(contents(path), states.back())) << label;
+      }
+      ASSERT_GT(syncCount, 2) << label;
+      std::mt19937 rng(17);
+      for (int cut = 1; cut <= syncCount; ++cut) {
+        for (int variant = 0; variant < 2; ++variant) {
+          TempDir dir;
+          const std::string path = seed(dir);
+          CrashEnv env(dir.path().string());
+          env.cutAtSync = cut;
+          {
+            EnvScope scope(&env);
+            try {
+              s.change(path);
+            } catch (const Error&) {
+            }
           }
+          ASSERT_TRUE(env.dead) << label << " cut " << cut;
+          env.cutPower(variant == 0 ? nullptr : &rng);
+          std::vector<Record> now;
+          try {
+            now = contents(path);
+          } catch (const Error& e) {
+            ADD_FAILURE() << label << ", cut at sync " << cut << ": " << e.what();
+            continue;
+          }
+          bool known = false;
+          for (auto& st : states) known = known || sameContents(now, st);
+          EXPECT_TRUE(known) << label << ", cut at sync " << cut << " of " << syncCount << ", variant " << variant
+                             << ": torn table with " << now.size() << " records";
+          EXPECT_FALSE(fs::exists(path + "-journal-unmatched")) << label << " cut " << cut;
         }
-        ASSERT_TRUE(env.dead) << s.name << " cut " << cut;
-        env.cutPower(variant == 0 ? nullptr : &rng);
-        std::vector<Record> now;
-        try {
-          now = contents(path);
-        } catch (const Error& e) {
-          ADD_FAILURE() << s.name << ", cut at sync " << cut << ": " << e.what();
-          continue;
-        }
-        bool known = false;
-        for (auto& st : states) known = known || sameContents(now, st);
-        EXPECT_TRUE(known) << s.name << ", cut at sync " << cut << " of " << syncCount << ", variant " << variant
-                           << ": torn table with " << now.size() << " records";
-        EXPECT_FALSE(fs::exists(path + "-journal-unmatched")) << s.name << " cut " << cut;
       }
     }
   }
@@ -432,7 +510,7 @@ TEST(JournalFaults, FailedWriteAtEveryPositionIsUndone) {
       bool known = false;
       for (size_t i = 0; i + 1 < states.size(); ++i) known = known || sameContents(now, states[i]);
       EXPECT_TRUE(known) << s.name << ", write " << failing << " of " << writeCount << " failed";
-      EXPECT_FALSE(fs::exists(path + "-journal")) << s.name << " write " << failing;
+      EXPECT_FALSE(px::Journal::pending(path + "-journal")) << s.name << " write " << failing;
     }
   }
   gBlockCacheBytes = savedCache;

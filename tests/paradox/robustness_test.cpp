@@ -15,6 +15,7 @@
 
 #include "../support/temp_dir.h"
 #include "fixtures.h"
+#include "paradox/journal.h"
 #include "paradox/block_store.h"
 #include "paradox/table.h"
 
@@ -205,7 +206,7 @@ static int killWriterAtRandomMoments(const TempDir& dir, const std::string& seed
     auto now = contents(path);
     const bool isBefore = sameContents(now, before);
     EXPECT_TRUE(isBefore || sameContents(now, after)) << "round " << round << ": torn table with " << now.size() << " records";
-    EXPECT_FALSE(fs::exists(path + "-journal"));
+    EXPECT_FALSE(px::Journal::pending(path + "-journal"));
     EXPECT_FALSE(fs::exists(path + "-journal-unmatched")) << "a journal of the table itself was refused";
     sawBefore += isBefore;
   }

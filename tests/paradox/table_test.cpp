@@ -13,6 +13,7 @@
 
 #include "../support/temp_dir.h"
 #include "fixtures.h"
+#include "paradox/journal.h"
 #include "paradox/env.h"
 #include "paradox/table.h"
 
@@ -250,7 +251,7 @@ TEST(TableBatch, CommitKeepsAndRollbackUndoesEverything) {
   ASSERT_EQ(t->recordCount(), 100u);
   EXPECT_EQ(readAll(*t).size(), before.size());
   for (uint32_t i = 1; i <= 100; ++i) expectSameRecord(t->read(i), before[i - 1]);
-  EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+  EXPECT_FALSE(px::Journal::pending(path + "-journal"));
 
   t->beginBatch();
   for (uint32_t i = 1; i <= 100; ++i) t->update(i, kova::test::fundRecord(2000 + i));

@@ -105,6 +105,7 @@ TEST_F(DocumentFormTest, TheTwoPartsAndTheButtons) {
   writeDocumentation({kPartOne, kPartTwo, "a third record, never shown"});
   const QByteArray table = readAll(file("admin.ro")), memo = readAll(file("admin.MB"));
   const QDateTime stamp = QFileInfo(file("admin.ro")).lastModified();
+  const QByteArray journal = readAll(file("admin.ro-journal"));
   TDocumentForm& f = create();
   open();
   EXPECT_EQ(shown().toStdString(), kPartOne);
@@ -144,7 +145,7 @@ TEST_F(DocumentFormTest, TheTwoPartsAndTheButtons) {
   EXPECT_EQ(readAll(file("admin.ro")), table);
   EXPECT_EQ(readAll(file("admin.MB")), memo);
   EXPECT_EQ(QFileInfo(file("admin.ro")).lastModified(), stamp);
-  EXPECT_FALSE(QFileInfo::exists(file("admin.ro-journal")));
+  EXPECT_EQ(readAll(file("admin.ro-journal")), journal);
   EXPECT_TRUE(script.events().empty());
 }
 
