@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "cli/csv.h"
 #include "cli/output.h"
-#include "cli/report.h"
 #include "cli/spelling.h"
 #include "dataset/notices.h"
 #include "dataset/error.h"
@@ -448,6 +449,30 @@ int templates(const std::string& dir, bool force) {
   return 0;
 }
 
+// Hands the report command to kova-ledger-report, the program beside this one that holds the
+// printing; this one starts faster without it.
+int runReport(char** argv) {
+  std::string self(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
+  if (n > 0 && static_cast<size_t>(n) < self.size()) {
+    self.resize(static_cast<size_t>(n));
+    const std::string program = self.substr(0, self.rfind('/') + 1) + "kova-ledger-report";
+    if (::access(program.c_str(), X_OK) == 0) {
+      std::cout.flush();
+      argv[0] = const_cast<char*>("kova-ledger-report");
+      // argv[1] is "report": the report program takes the words after it.
+      std::vector<char*> words{argv[0]};
+      for (char** a = argv + 2; *a; ++a) words.push_back(*a);
+      words.push_back(nullptr);
+      ::execv(program.c_str(), words.data());
+      std::cerr << "kova-ledger: cannot start " << printable(program) << ": " << std::strerror(errno) << "\n";
+      return 1;
+    }
+  }
+  std::cerr << "kova-ledger: this installation has no printing (kova-ledger-report is not beside kova-ledger)\n";
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -468,7 +493,7 @@ int main(int argc, char** argv) {
     if (cmd == "dump" && args.size() >= 2) return dumpCommand(args);
     if (cmd == "export" && (args.size() == 2 || args.size() == 3)) return exportCsv(args[1], args.size() == 3 ? args[2] : "");
     if (cmd == "import" && args.size() == 3) return importCsv(args[1], args[2]);
-    if (cmd == "report") return kova::ledger_cli::report({args.begin() + 1, args.end()});
+    if (cmd == "report") return runReport(argv);
     if (cmd == "create" && args.size() == 2) return create(args[1]);
     if (cmd == "templates" && args.size() == 2 && args[1] != "--force") return templates(args[1], false);
     if (cmd == "templates" && args.size() == 3 && args[1] == "--force") return templates(args[2], true);

@@ -2,8 +2,6 @@
 
 #include <iostream>
 
-#ifdef KOVA_WITH_PRINTING
-
 #include <QDate>
 #include <QFile>
 #include <QGuiApplication>
@@ -119,16 +117,3 @@ int report(const std::vector<std::string>& args) {
 }
 
 }  // namespace kova::ledger_cli
-
-#else
-
-namespace kova::ledger_cli {
-
-int report(const std::vector<std::string>&) {
-  std::cerr << "kova-ledger: this build has no printing (it was made without Qt)\n";
-  return 1;
-}
-
-}  // namespace kova::ledger_cli
-
-#endif
