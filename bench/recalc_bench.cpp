@@ -77,7 +77,9 @@ void perRecord(benchmark::State& state, uint32_t records) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * records);
 }
 
-// The pass in this process, from open to the committed end.
+// The pass in this process, from open to the committed end.  Each iteration works on a fresh copy
+// of the pristine table; the finished journal the previous iteration left is reused, as it is
+// beside a user's table.
 void BM_RecalcPass(benchmark::State& state) {
   const uint32_t records = static_cast<uint32_t>(state.range(0));
   for (auto _ : state) {
@@ -258,7 +260,7 @@ void BM_RatioToSqlite(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_RecalcPass)->Arg(10000)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_KovaLedgerRecalc)->Arg(10000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KovaLedgerRecalc)->Arg(10000)->Arg(1000000)->Arg(3000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Sqlite3Update)->Arg(10000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RatioToSqlite)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
