@@ -13,6 +13,14 @@ FloatError::FloatError(Kind kind)
                                                         : "Floating point overflow"),
       kind_(kind) {}
 
+namespace detail {
+void throwNotFinite(double x) {
+  throw FloatError(std::isnan(x) ? FloatError::Kind::InvalidOperation : FloatError::Kind::Overflow);
+}
+
+void throwOverflow() { throw FloatError(FloatError::Kind::Overflow); }
+}  // namespace detail
+
 namespace {
 const long double kMin = std::ldexp(1.0L, -128);
 const long double kLimit = std::ldexp(1.0L, 127);

@@ -2,6 +2,8 @@
 // values of a recalculation pass are held in it.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <stdexcept>
 
 namespace kova {
@@ -22,6 +24,26 @@ class FloatError : public std::runtime_error {
 // away from zero).  A result below 2^-128 in magnitude becomes +0; a magnitude of 2^127 or more,
 // before or after rounding, throws FloatError(Overflow).  A NaN is an invalid operation.
 long double narrowToReal48(long double x);
+
+namespace detail {
+[[noreturn]] void throwNotFinite(double x);  // NaN: invalid operation; infinity: overflow
+[[noreturn]] void throwOverflow();
+}  // namespace detail
+
+// The same for a double, done on its bits: the pass narrows every carried value, and the
+// long-double route costs a store-forwarding stall.  Adding half a unit of the 40th bit to the
+// magnitude rounds half away from zero, and a carry out of the significand moves into the exponent.
+inline double narrowToReal48(double x) {
+  constexpr uint64_t kSign = uint64_t{1} << 63, kInfinity = uint64_t{0x7FF} << 52;
+  const uint64_t bits = std::bit_cast<uint64_t>(x);
+  uint64_t magnitude = bits & ~kSign;
+  if (magnitude >= kInfinity) detail::throwNotFinite(x);
+  magnitude = (magnitude + (uint64_t{1} << 12)) & ~((uint64_t{1} << 13) - 1);  // 53 bits to 40
+  const int unbiased = static_cast<int>(magnitude >> 52) - 1023;
+  if (unbiased >= 127) detail::throwOverflow();
+  if (unbiased < -128) return 0.0;  // zeros and subnormals too
+  return std::bit_cast<double>((bits & kSign) | magnitude);
+}
 
 // The six bytes of the 6-byte real holding `x` (which must be representable, as narrowToReal48
 // returns it): exponent byte first, then the fraction from its low byte, sign in the top bit of

@@ -31,14 +31,16 @@ struct FundFields {
       &shareBalance, &marketValue, &cumulativeTaxCost, &avgCost;
 };
 
+// Narrowed to the 6-byte real, so a double holds them exactly (and loads them cheaper than an
+// extended value).
 struct Carried {
-  Ext avgCost = 0, shareBalance = 0, cumulativeTaxCost = 0, netInvestment = 0;
+  double avgCost = 0, shareBalance = 0, cumulativeTaxCost = 0, netInvestment = 0;
 };
 
 Ext value(const Field& f) { return static_cast<Ext>(f.asFloat()); }
 
 // The quotient, refused before anything is written when the divisor is zero.
-Ext divide(Ext dividend, Ext divisor) {
+[[gnu::always_inline]] inline Ext divide(Ext dividend, Ext divisor) {
   if (divisor == 0)
     throw FloatError(dividend == 0 || std::isnan(dividend) ? FloatError::Kind::InvalidOperation
                                                           : FloatError::Kind::DivisionByZero);
@@ -87,13 +89,13 @@ struct Columns {
 // A value the walk does not handle itself; the record is then done the cursor's way.
 struct NotPlain {};
 
-Ext number(const Value& v) {
+[[gnu::always_inline]] inline Ext number(const Value& v) {
   if (v.isNull()) return 0;
   if (v.kind() == Value::Kind::Number) return static_cast<Ext>(v.asNumber());
   throw NotPlain{};
 }
 
-double store(Value& slot, Ext v) {
+[[gnu::always_inline]] inline double store(Value& slot, Ext v) {
   if (std::isnan(v)) throw FloatError(FloatError::Kind::InvalidOperation);
   const double d = static_cast<double>(v);
   if (std::isinf(d)) throw FloatError(FloatError::Kind::Overflow);

@@ -31,17 +31,10 @@ void writeBig(uint8_t* p, int n, uint64_t v) {
   }
 }
 
-// Doubles: big-endian; positive values get the sign bit set, negative ones are inverted, so that
-// the bytes sort like the numbers and no value is all zeros.
-double decodeDouble(const uint8_t* p) {
-  uint64_t bits = readBig(p, 8);
-  bits = (bits & (uint64_t{1} << 63)) ? bits & ~(uint64_t{1} << 63) : ~bits;
-  return std::bit_cast<double>(bits);
-}
+double decodeDouble(const uint8_t* p) { return doubleOfWord(loadWord(p)); }
 void encodeDouble(uint8_t* p, double d) {
-  uint64_t bits = std::bit_cast<uint64_t>(d);
-  bits = (bits & (uint64_t{1} << 63)) ? ~bits : bits | (uint64_t{1} << 63);
-  writeBig(p, 8, bits);
+  const uint64_t word = doubleWord(d);
+  std::memcpy(p, &word, 8);
 }
 
 int64_t decodeSigned(const uint8_t* p, int n) {

@@ -1,6 +1,7 @@
 #include "paradox/table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -778,6 +779,14 @@ class Table::Impl {
     });
   }
 
+  // A field a walk reads or writes.  Number and Money fields, all a recalculation touches but one,
+  // are converted in place rather than through the per-type codec.
+  struct WalkField {
+    size_t index;
+    uint32_t offset, width;
+    bool number;
+  };
+
   void rewrite(uint32_t from, const std::vector<bool>& read, const std::vector<bool>& write,
                const std::function<void(uint32_t, Record&)>& visit) {
     requireWritable();
@@ -785,40 +794,74 @@ class Table::Impl {
     const size_t n = h_.fields.size();
     if (read.size() != n || write.size() != n)
       throw ValueError("A record of " + path_ + " needs " + std::to_string(n) + " values");
-    std::vector<size_t> reads, writes;
+    std::vector<WalkField> reads, writes;
     for (size_t i = 0; i < n; ++i) {
-      if (read[i]) reads.push_back(i);
+      const WalkField f{i, h_.offsets[i], h_.widths[i],
+                        (h_.fields[i].type == FieldType::Number || h_.fields[i].type == FieldType::Money) && h_.widths[i] == 8};
+      if (read[i]) reads.push_back(f);
       if (!write[i]) continue;
       if (isBlobType(h_.fields[i].type)) throw Error("Memo fields of " + path_ + " cannot be rewritten in a walk");
-      writes.push_back(i);
+      writes.push_back(f);
     }
+    const CodePage& cp = *h_.codePage;
     Record values(n);
+    // The written fields' new bytes, at their places in the record; the rest is never looked at.
     std::vector<uint8_t> bytes(h_.recordSize);
-    for (uint32_t seq = from; seq >= 1 && seq <= h_.recordCount; ++seq) {
+    uint32_t seq = from;
+    while (seq >= 1 && seq <= h_.recordCount) {
       size_t ci;
       uint32_t slot;
-      const uint8_t* stored;
+      const uint8_t* block;
       try {
         blocks_->trim();  // may write changed blocks out; a failure undoes the batch
         locate(seq, ci, slot);
-        stored = blocks_->read(chain_[ci] - 1u) + kBlockHead + size_t{slot} * h_.recordSize;
+        block = blocks_->read(chain_[ci] - 1u) + kBlockHead;
       } catch (...) {
         rollbackTxn();
         batch_ = false;
         throw;
       }
-      for (size_t i : reads)
-        decodeFieldInto(h_.fields[i].type, h_.fields[i].size, stored + h_.offsets[i], h_.widths[i], *h_.codePage, values[i]);
-      visit(seq, values);  // reads nothing of the engine, so `stored` stays valid
-      std::memcpy(bytes.data(), stored, h_.recordSize);
-      for (size_t i : writes) encodeField(h_.fields[i], values[i], bytes.data() + h_.offsets[i], h_.widths[i], *h_.codePage);
-      if (std::memcmp(bytes.data(), stored, h_.recordSize) == 0) continue;
-      try {
-        std::memcpy(blockForWrite(chain_[ci]) + kBlockHead + size_t{slot} * h_.recordSize, bytes.data(), h_.recordSize);
-      } catch (...) {
-        rollbackTxn();
-        batch_ = false;
-        throw;
+      // The rest of the block: nothing below loads another block, so `block` stays valid (and
+      // changing the block changes it in place).
+      for (; slot < counts_[ci]; ++slot, ++seq) {
+        const uint8_t* stored = block + size_t{slot} * h_.recordSize;
+        for (const WalkField& f : reads) {
+          Value& v = values[f.index];
+          if (!f.number) {
+            decodeFieldInto(h_.fields[f.index].type, h_.fields[f.index].size, stored + f.offset, f.width, cp, v);
+          } else if (const uint64_t word = loadWord(stored + f.offset)) {
+            v.setNumber(doubleOfWord(word));
+          } else if (!v.isNull()) {
+            v = Value();
+          }
+        }
+        visit(seq, values);  // reads nothing of the engine
+        bool changed = false;
+        for (const WalkField& f : writes) {
+          const Value& v = values[f.index];
+          uint8_t* out = bytes.data() + f.offset;
+          if (f.number && v.kind() == Value::Kind::Number) {
+            const double d = v.asNumber();
+            if (!std::isnan(d)) {  // a NaN is refused with encodeField's message
+              const uint64_t word = doubleWord(d);
+              std::memcpy(out, &word, 8);
+              changed = changed || word != loadWord(stored + f.offset);
+              continue;
+            }
+          }
+          encodeField(h_.fields[f.index], v, out, f.width, cp);
+          changed = changed || std::memcmp(out, stored + f.offset, f.width) != 0;
+        }
+        if (!changed) continue;
+        uint8_t* target;
+        try {
+          target = blockForWrite(chain_[ci]) + kBlockHead + size_t{slot} * h_.recordSize;
+        } catch (...) {
+          rollbackTxn();
+          batch_ = false;
+          throw;
+        }
+        for (const WalkField& f : writes) std::memcpy(target + f.offset, bytes.data() + f.offset, f.width);
       }
     }
   }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <iomanip>
+#include <limits>
 #include <memory>
 
 #include "fundfixture.h"
@@ -379,6 +380,57 @@ TEST(Real48, NarrowsTo40BitsRoundingHalfAwayFromZero) {
       << "rounds up to 2^127";
   EXPECT_EQ(narrowToReal48(std::ldexp(1.0L, 127) - std::ldexp(1.0L, 127 - 40)),
             std::ldexp(1.0L, 127) - std::ldexp(1.0L, 127 - 40));
+}
+
+// The double overload works on the double's bits; it must give what the extended one gives for
+// the same value, fault for fault.
+TEST(Real48, NarrowingADoubleMatchesNarrowingItsExtendedValue) {
+  auto outcome = [](auto x) -> std::string {
+    try {
+      const double r = static_cast<double>(narrowToReal48(x));
+      uint64_t b;
+      std::memcpy(&b, &r, 8);
+      return std::to_string(b);
+    } catch (const FloatError& e) {
+      return e.what();
+    }
+  };
+  auto fromBits = [](uint64_t b) {
+    double d;
+    std::memcpy(&d, &b, 8);
+    return d;
+  };
+  std::vector<double> inputs = {0.0, -0.0, 1.0, -1.0, std::numeric_limits<double>::denorm_min(),
+                                -std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+                                std::ldexp(1.0, 127), std::ldexp(1.0, 127) - std::ldexp(1.0, 127 - 41),
+                                std::ldexp(1.0, 127) - std::ldexp(1.0, 127 - 40), std::ldexp(1.0, -128),
+                                std::ldexp(1.0, -128) - std::ldexp(1.0, -128 - 41), std::ldexp(1.0, -129),
+                                -std::ldexp(1.0, -129), 10.096153846153847};
+  uint64_t state = 0x9E3779B97F4A7C15u;
+  auto rnd = [&] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  // Random bits anywhere; then exponents around the 6-byte real's range, with the 13 bits cut off
+  // random, at or next to the halfway point, or all ones (the carry into the exponent).
+  const uint64_t tails[] = {0x1000, 0x0FFF, 0x1001, 0x1FFF, 0};
+  for (int i = 0; i < 200000; ++i) {
+    inputs.push_back(fromBits(rnd()));
+    const uint64_t exponent = static_cast<uint64_t>(1023 - 140 + static_cast<int>(rnd() % 281));
+    uint64_t fraction = rnd() & ((uint64_t{1} << 52) - 1);
+    if (i % 2) fraction = (fraction & ~uint64_t{0x1FFF}) | tails[rnd() % 5];
+    if (i % 7 == 0) fraction |= ~uint64_t{0x1FFF} & ((uint64_t{1} << 52) - 1);
+    inputs.push_back(fromBits((rnd() & (uint64_t{1} << 63)) | exponent << 52 | fraction));
+  }
+  for (double x : inputs) {
+    ASSERT_EQ(outcome(x), outcome(static_cast<long double>(x))) << std::hexfloat << x;
+  }
+  EXPECT_EQ(outcome(std::numeric_limits<double>::quiet_NaN()), "Invalid floating point operation");
+  EXPECT_EQ(outcome(std::numeric_limits<double>::infinity()), "Floating point overflow");
 }
 
 }  // namespace

@@ -7,14 +7,17 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include "../support/temp_dir.h"
 #include "fixtures.h"
-#include "paradox/journal.h"
+#include "paradox/block_store.h"
 #include "paradox/env.h"
+#include "paradox/journal.h"
 #include "paradox/table.h"
 
 using namespace px;
@@ -452,4 +455,174 @@ TEST(TableCreate, LeavesNoTemporaryFilesAndClearsStaleOnes) {
   for (auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{".t.db.kova-new-2-1", ".t.db.mine", "t.db"}));
+}
+
+namespace {
+
+// A record of every writable in-record type, its values following from n; memos stay empty.
+Record walkRecord(uint32_t n) {
+  Record r(8);
+  r[0] = Value::text("name " + std::to_string(n));
+  r[1] = Value::date(Date{730000 + static_cast<int32_t>(n)});
+  if (n % 4) r[2] = Value::logical(n % 4 == 1);
+  if (n % 5) r[3] = Value::number(n * 0.25 - 10);
+  if (n % 6) r[4] = Value::number(n / 3.0);
+  r[5] = Value::integer(static_cast<int64_t>(n % 300) - 150);
+  r[6] = Value::integer(n * 1000);
+  return r;
+}
+
+// What the test's walk makes of record `seq` from the values it read: changes of every kind, and
+// records it leaves as they were (among them a +0.0 written over a +0.0 and a -0.0 over a +0.0).
+void walkChange(uint32_t seq, Record& r) {
+  switch (seq % 7) {
+    case 0: break;  // the values read are written back
+    case 1: r[3] = Value::number(r[4].isNull() ? -0.0 : r[4].asNumber() * 2); break;
+    case 2: r[3] = Value(); r[0] = Value::text("renamed"); break;
+    case 3: r[2] = Value::logical(!(r[2].isNull() || r[2].asLogical())); break;
+    case 4: r[5] = Value::integer(-32767); r[3] = Value::number(std::numeric_limits<double>::infinity()); break;
+    case 5: r[3] = Value::number(0.0); break;
+    default: r[1] = Value::date(2000, 2, 29); break;
+  }
+}
+
+class TableRewrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedCache_ = gBlockCacheBytes;
+    gBlockCacheBytes = 8 * 1024;  // the walk writes blocks out and drops them as it goes
+  }
+  void TearDown() override { gBlockCacheBytes = savedCache_; }
+
+  // A table of 1 KB blocks filled unevenly: records removed here and there, so that blocks end
+  // at different places.
+  std::unique_ptr<Table> makeTable(const std::string& path, uint32_t records) {
+    auto t = Table::create(path, allWritableFields(), {.blockSizeKB = 1});
+    t->beginBatch();
+    for (uint32_t i = 0; i < records; ++i) t->append(walkRecord(i));
+    for (uint32_t i = records - 1; i >= 9; i -= 9) t->remove(i);
+    t->commit();
+    return t;
+  }
+
+  TempDir dir;
+  std::vector<bool> reads = {true, true, true, true, true, true, false, false};
+  std::vector<bool> writes = {true, true, true, true, false, true, false, false};
+
+ private:
+  size_t savedCache_ = 0;
+};
+
+}  // namespace
+
+// The walk from a record in the middle sees each record's stored values and leaves the table as
+// updating the written fields record by record does.
+TEST_F(TableRewrite, MatchesUpdatingTheWrittenFieldsOneRecordAtATime) {
+  auto walked = makeTable(dir.file("walk.db"), 700);
+  auto updated = makeTable(dir.file("update.db"), 700);
+  const uint32_t from = 45;
+  std::vector<uint32_t> seen;
+  walked->beginBatch();
+  walked->rewrite(from, reads, writes, [&](uint32_t seq, Record& values) {
+    seen.push_back(seq);
+    const Record stored = updated->read(seq);
+    for (size_t i = 0; i < reads.size(); ++i) {
+      if (!reads[i]) continue;
+      EXPECT_TRUE(values[i] == stored[i]) << "record " << seq << " field " << i;
+    }
+    walkChange(seq, values);
+  });
+  walked->commit();
+  updated->beginBatch();
+  for (uint32_t seq = from; seq <= updated->recordCount(); ++seq) {
+    Record r = updated->read(seq);
+    walkChange(seq, r);
+    updated->updateFields(seq, r, writes);
+  }
+  updated->commit();
+  ASSERT_EQ(seen.size(), walked->recordCount() - from + 1);
+  for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], from + i);
+  walked.reset();
+  updated.reset();
+  EXPECT_TRUE(kova::test::sameContents(kova::test::contents(dir.file("walk.db")), kova::test::contents(dir.file("update.db"))));
+}
+
+TEST_F(TableRewrite, RecordsThatComeOutTheSameAreNotWritten) {
+  const std::string path = dir.file("same.db");
+  auto t = makeTable(path, 300);
+  const auto before = kova::test::slurp(path);
+  const auto stamp = std::filesystem::last_write_time(path);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  t->beginBatch();
+  t->rewrite(1, reads, writes, [](uint32_t, Record&) {});
+  t->commit();
+  EXPECT_EQ(std::filesystem::last_write_time(path), stamp);
+  t->beginBatch();
+  t->rewrite(1, reads, writes, [](uint32_t seq, Record& r) {
+    if (seq == 250) r[3] = Value::number(-0.0);  // record 250 holds +0.0: only the sign differs
+  });
+  t->commit();
+  const auto after = kova::test::slurp(path);
+  ASSERT_EQ(after.size(), before.size());
+  std::vector<size_t> differing;
+  for (size_t i = 0; i < after.size(); ++i)
+    if (after[i] != before[i]) differing.push_back(i);
+  ASSERT_FALSE(differing.empty());
+  EXPECT_LT(differing.back() - differing.front(), 8u) << "only the one field's bytes change";
+  EXPECT_TRUE(std::signbit(t->read(250)[3].asNumber()));
+}
+
+// A visit that throws, or a value the field cannot hold, stops the walk at that record: it stays
+// as it was, the records before it are changed and the batch stays open.
+TEST_F(TableRewrite, AFailingRecordStopsTheWalkUntouched) {
+  struct Case {
+    const char* name;
+    std::function<void(Record&)> spoil;
+    bool valueError;
+  };
+  const Case cases[] = {
+      {"visit throws", [](Record&) { throw std::runtime_error("stop"); }, false},
+      {"NaN in a money field", [](Record& r) { r[3] = Value::number(std::nan("")); }, true},
+      {"text in a money field", [](Record& r) { r[3] = Value::text("12"); }, true},
+      {"text too long", [](Record& r) { r[0] = Value::text(std::string(21, 'x')); }, true},
+      {"whole number out of range, after a number", [](Record& r) { r[5] = Value::integer(40000); }, true},
+  };
+  const uint32_t failing = 150;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir here;
+    auto t = makeTable(here.file("f.db"), 300);
+    const auto before = readAll(*t);
+    t->beginBatch();
+    auto walk = [&] {
+      t->rewrite(1, reads, writes, [&](uint32_t seq, Record& r) {
+        r[3] = Value::number(seq + 0.5);
+        if (seq == failing) c.spoil(r);
+      });
+    };
+    if (c.valueError) {
+      EXPECT_THROW(walk(), ValueError);
+    } else {
+      EXPECT_THROW(walk(), std::runtime_error);
+    }
+    EXPECT_TRUE(t->inBatch());
+    t->commit();
+    const auto after = readAll(*t);
+    for (uint32_t seq = 1; seq <= after.size(); ++seq) {
+      if (seq < failing) EXPECT_EQ(after[seq - 1][3].asNumber(), seq + 0.5) << "record " << seq;
+      else expectSameRecord(after[seq - 1], before[seq - 1]);
+    }
+  }
+}
+
+TEST_F(TableRewrite, RefusesMemoWritesAndAWalkOutsideABatch) {
+  auto t = makeTable(dir.file("m.db"), 10);
+  auto none = [](uint32_t, Record&) {};
+  EXPECT_THROW(t->rewrite(1, reads, writes, none), Error) << "no batch";
+  t->beginBatch();
+  std::vector<bool> memo(8, false);
+  memo[7] = true;
+  EXPECT_THROW(t->rewrite(1, reads, memo, none), Error);
+  EXPECT_THROW(t->rewrite(1, reads, {true}, none), ValueError);
+  t->rollback();
 }
