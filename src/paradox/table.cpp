@@ -269,8 +269,10 @@ class Table::Impl {
   BlockHead readBlockHead(uint16_t n) {
     if (n > h_.fileBlocks) corrupt("a block link points past the end of the file");
     if (seen_[n]) corrupt("the block list runs in a circle");
-    uint8_t head[kBlockHead];
-    file_.readAt(h_.headerSize + uint64_t{n - 1u} * h_.blockSize, head, kBlockHead);
+    uint8_t copy[kBlockHead];
+    const uint8_t* head = copy;
+    if (headsFromCache_) head = blocks_->read(n - 1u);  // the walk reads the whole block next
+    else file_.readAt(h_.headerSize + uint64_t{n - 1u} * h_.blockSize, copy, kBlockHead);
     BlockHead b{get16(head), get16(head + 2), 0};
     const int16_t addSize = static_cast<int16_t>(get16(head + 4));
     if (addSize >= 0) {
@@ -515,10 +517,10 @@ class Table::Impl {
 
   // ---- transactions ---------------------------------------------------------------------------
 
-  void requireWritable() {
+  void requireWritable(bool wholeIndex = true) {
     checkUsable();
     if (!readOnlyReason_.empty()) throw ReadOnlyError("Table " + path_ + " cannot be changed: " + readOnlyReason_);
-    completeIndex();
+    if (wholeIndex) completeIndex();
   }
 
   void beginTxn() {
@@ -789,7 +791,10 @@ class Table::Impl {
 
   void rewrite(uint32_t from, const std::vector<bool>& read, const std::vector<bool>& write,
                const std::function<void(uint32_t, Record&)>& visit) {
-    requireWritable();
+    // The walk changes records in place only, so it needs the block list only as far as it has
+    // come; it extends the list from the blocks it reads anyway (a failing check of the list
+    // undoes the batch, as any failure to read does).
+    requireWritable(false);
     if (!batch_) throw Error("Rewriting the records of " + path_ + " needs an open batch");
     const size_t n = h_.fields.size();
     if (read.size() != n || write.size() != n)
@@ -814,9 +819,13 @@ class Table::Impl {
       const uint8_t* block;
       try {
         blocks_->trim();  // may write changed blocks out; a failure undoes the batch
+        headsFromCache_ = true;
+        while (!complete_ && seq > frontRecords_) stepFront();
+        headsFromCache_ = false;
         locate(seq, ci, slot);
         block = blocks_->read(chain_[ci] - 1u) + kBlockHead;
       } catch (...) {
+        headsFromCache_ = false;
         rollbackTxn();
         batch_ = false;
         throw;
@@ -867,7 +876,7 @@ class Table::Impl {
   }
 
   void beginBatch() {
-    requireWritable();
+    requireWritable(false);  // each change completes the block list before it changes anything
     if (batch_) throw Error("A batch of changes to " + path_ + " is already open");
     beginTxn();
     batch_ = true;
@@ -919,6 +928,7 @@ class Table::Impl {
   std::vector<uint16_t> chain_;
   std::vector<uint16_t> counts_;
   bool complete_ = false;
+  bool headsFromCache_ = false;  // block headers are read through the block cache
   std::vector<uint16_t> back_, backCounts_;
   std::vector<uint32_t> backPrefix_;  // records in back_[0..i), counted from the end
   uint64_t frontRecords_ = 0, backRecords_ = 0;

@@ -436,6 +436,19 @@ TEST(TableIndex, LargeTablesAreIndexedLazilyFromBothEnds) {
   auto t = Table::open(path);
   EXPECT_THROW(t->append(kova::test::fundRecord(1)), CorruptError);
   EXPECT_EQ(kova::test::slurp(path), bytes) << "nothing written";
+  // A walk that changes every record meets the damage half-way, after it has written blocks out:
+  // the batch is undone.
+  t.reset();
+  t = Table::open(path);
+  const size_t savedCache = gBlockCacheBytes;
+  gBlockCacheBytes = 8 * 1024;
+  std::vector<bool> read(t->fields().size(), false), write(t->fields().size(), false);
+  read[4] = write[4] = true;
+  t->beginBatch();
+  EXPECT_THROW(t->rewrite(1, read, write, [](uint32_t, Record& r) { r[4] = Value::number(-1); }), CorruptError);
+  gBlockCacheBytes = savedCache;
+  EXPECT_FALSE(t->inBatch());
+  EXPECT_EQ(kova::test::slurp(path), bytes) << "the walk was undone";
 }
 
 // A new table is written under a hidden temporary name and renamed into place; temporary files
@@ -518,8 +531,13 @@ class TableRewrite : public ::testing::Test {
 // The walk from a record in the middle sees each record's stored values and leaves the table as
 // updating the written fields record by record does.
 TEST_F(TableRewrite, MatchesUpdatingTheWrittenFieldsOneRecordAtATime) {
-  auto walked = makeTable(dir.file("walk.db"), 700);
-  auto updated = makeTable(dir.file("update.db"), 700);
+  // Reopened, so that the walk finds the block list of its table (over 1,024 blocks) known only
+  // at its two ends and extends it as it goes.
+  makeTable(dir.file("walk.db"), 24000).reset();
+  makeTable(dir.file("update.db"), 24000).reset();
+  auto walked = Table::open(dir.file("walk.db"));
+  auto updated = Table::open(dir.file("update.db"));
+  ASSERT_GT(std::filesystem::file_size(dir.file("walk.db")), 1100u * 1024);
   const uint32_t from = 45;
   std::vector<uint32_t> seen;
   walked->beginBatch();
