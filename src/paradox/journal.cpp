@@ -98,7 +98,9 @@ void Journal::putEntry(uint8_t which, Kind kind, uint64_t offset, uint32_t exten
   const uint16_t writes = written ? 1 : 0;
   const size_t start = buffer_.size();
   const size_t lists = size_t{4} * sectors * ((payload ? 1 : 0) + writes);
-  buffer_.resize(start + kEntryHead + lists + 4 + payloadSize);
+  if (buffer_.capacity() < start + kEntryHead + lists + 4 + payloadSize)
+    buffer_.reserve(std::max(kBufferLimit + kMaxExtent, 2 * buffer_.capacity()));
+  buffer_.resize(start + kEntryHead + lists + 4);  // the payload is appended below, not zeroed first
   uint8_t* p = buffer_.data() + start;
   p[0] = which;
   p[1] = kind;
@@ -118,7 +120,10 @@ void Journal::putEntry(uint8_t which, Kind kind, uint64_t offset, uint32_t exten
     }
   }
   put32(list, crc32c(seedOf(salt_), p, static_cast<size_t>(list - p)));
-  if (payload) std::memcpy(list + 4, payload, payloadSize);
+  if (payload) {
+    auto* bytes = static_cast<const uint8_t*>(payload);
+    buffer_.insert(buffer_.end(), bytes, bytes + payloadSize);
+  }
   if (buffer_.size() >= kBufferLimit) flushBuffer();
 }
 
