@@ -51,7 +51,10 @@ fs::path pristineFund(uint32_t records) {
   fs::path tmp = p;
   tmp += ".part";
   {
-    kova::createTable(tmp.string(), kova::fundColumns());
+    // A table holds at most 65,535 blocks: 4 KB blocks hold about 1.7 million fund records.
+    kova::CreateTableOptions options;
+    if (records > 1500000) options.blockSizeKB = 8;
+    kova::createTable(tmp.string(), kova::fundColumns(), options);
     kova::Table t;
     t.setTableName(tmp.string());
     t.open();

@@ -39,7 +39,9 @@ void createTable(const std::string& path, const std::vector<ColumnDef>& columns,
     defs.push_back(engineColumn(c));
   }
   try {
-    auto table = px::Table::create(path, defs);
+    px::CreateOptions engineOptions;
+    engineOptions.blockSizeKB = options.blockSizeKB;
+    auto table = px::Table::create(path, defs, engineOptions);
     if (!options.validityFile.empty()) px::writeEmptyValidityFile(options.validityFile, *table);
   } catch (const px::Error& e) {
     throw DatasetError(e.what());

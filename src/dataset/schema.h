@@ -19,6 +19,9 @@ struct ColumnDef {
 struct CreateTableOptions {
   // When set, a validity-check file without checks for the new table is written at this path.
   std::string validityFile;
+  // Block size in KB (1 to 32); 0 chooses one that suits the record.  Larger blocks let a table
+  // hold more records (a table has at most 65,535 blocks).
+  int blockSizeKB = 0;
 };
 
 // Creates an empty table at `path` (replacing any file of that name) with `columns` in this order,
