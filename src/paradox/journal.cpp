@@ -80,8 +80,16 @@ void Journal::putHeader(uint8_t* head, uint32_t state) const {
 void Journal::startFile() {
   if (started_) return;
   if (!file_.isOpen()) {
-    file_ = File(path_, File::Mode::Update);
     dirSynced_ = false;
+    try {
+      file_ = File(path_, File::Mode::Update);
+    } catch (const IoError&) {
+      // A finished journal this user may not write (another user's changes left it): the table
+      // is locked and was recovered at open, so nothing in it is needed; a new one replaces it.
+      if (!File::exists(path_) || pending(path_)) throw;
+      File::remove(path_);
+      file_ = File(path_, File::Mode::Update);
+    }
   }
   buffer_.resize(kHeaderSize);
   putHeader(buffer_.data(), kUnfinished);

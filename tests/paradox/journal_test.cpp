@@ -164,6 +164,39 @@ TEST(JournalReuse, EntriesOfAFinishedTransactionAreNeverReplayed) {
   EXPECT_FALSE(fs::exists(path + "-journal-unmatched"));
 }
 
+// The finished journal another user's change left beside a table cannot be opened for writing:
+// the next change replaces it with a journal of its own instead of failing.
+TEST(JournalReuse, AFinishedJournalThatCannotBeWrittenIsReplaced) {
+  TempDir dir;
+  const std::string path = makeTable(dir.file("t.db"), 200);
+  ASSERT_TRUE(fs::exists(path + "-journal"));
+  // The journal on disk may not be opened for writing until it is removed.
+  struct OthersJournal : Env {
+    std::string journal;
+    int removed = 0;
+    int open(const char* p, int flags, mode_t mode) override {
+      if (p == journal && (flags & (O_WRONLY | O_RDWR)) && removed == 0) {
+        errno = EACCES;
+        return -1;
+      }
+      return Env::open(p, flags, mode);
+    }
+    int unlink(const char* p) override {
+      removed += p == journal;
+      return Env::unlink(p);
+    }
+  } env;
+  env.journal = path + "-journal";
+  {
+    EnvScope scope(&env);
+    auto t = Table::open(path);
+    t->append(kova::test::fundRecord(500));
+  }
+  EXPECT_EQ(env.removed, 1) << "replaced by a journal of its own";
+  EXPECT_FALSE(Journal::pending(path + "-journal"));
+  EXPECT_EQ(contents(path).size(), 201u);
+}
+
 // A user copies a backup over a table that has an unfinished change: the journal was made for
 // the other content and must never be applied to the backup, whether it came in place (same inode)
 // or as a new file.
