@@ -1,11 +1,13 @@
 // The Table View on a fund table of 1,000,000 records (KOVA_BENCH_RECORDS to change): opening the
-// table in the window until the grid's first screen is painted, and Ctrl+End from the first
-// record to the last, painted.
+// table in the window until the grid's first screen is painted (with the file in the page cache,
+// and dropped from it), and Ctrl+End from the first record to the last, painted.
 //
 // Run by hand from the build folder: bench/tableview_bench (offscreen; QT_QPA_PLATFORM=xcb under
 // xvfb-run for a real display).  The table is made once in $KOVA_BENCH_DIR (default
 // ./tableview-bench-data).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QHeaderView>
@@ -72,6 +74,31 @@ void BM_OpenInTableView(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenInTableView)->Unit(benchmark::kMillisecond);
+
+// The same with the table and its journal dropped from the page cache before each opening.
+void BM_OpenInTableViewCold(benchmark::State& state) {
+  const std::string path = fundTable();
+  TDllForm1 view;
+  openAndPaint(view, path);
+  close(view);
+  for (auto _ : state) {
+    state.PauseTiming();
+    ::sync();
+    for (const std::string& file : {path, path + "-journal"}) {
+      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+      ::close(fd);
+    }
+    state.ResumeTiming();
+    openAndPaint(view, path);
+    state.PauseTiming();
+    close(view);
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenInTableViewCold)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_CtrlEndToTheLastRecord(benchmark::State& state) {
   const std::string path = fundTable();
