@@ -193,13 +193,20 @@ struct Entry {
   const uint8_t* bytes;  // the payload, or nullptr
 };
 
-// The entries of a journal body, up to the first torn one or the first of another transaction.
-std::vector<Entry> parseEntries(const std::vector<uint8_t>& raw, uint64_t salt) {
-  std::vector<Entry> entries;
-  size_t pos = kHeaderSize;
+// Where the entries of a journal body that `raw` holds end: at the first torn entry, the first of
+// another transaction, or the first that `raw` does not hold whole (then `cut` is set).  Collects
+// the entries into `out` when given.
+size_t scanEntries(const std::vector<uint8_t>& raw, size_t pos, uint64_t salt, bool& cut,
+                   std::vector<Entry>* out) {
+  cut = false;
   const size_t size = raw.size();
   const uint32_t seed = seedOf(salt);
-  while (size - pos >= kEntryHead + 4) {
+  std::vector<uint32_t> crcs;
+  for (;;) {
+    if (size - pos < kEntryHead + 4) {
+      cut = true;
+      return pos;
+    }
     const uint8_t* p = raw.data() + pos;
     const uint8_t file = p[0], kind = p[1];
     const uint64_t offset = get64(p + 2);
@@ -207,28 +214,54 @@ std::vector<Entry> parseEntries(const std::vector<uint8_t>& raw, uint64_t salt) 
     const uint16_t writes = get16(p + 18);
     if (file > Journal::kMemoFile || kind > Journal::kWritten || extent == 0 || extent > kMaxExtent || writes > 1 ||
         (payload != 0 && payload != extent) || offset > (uint64_t{1} << 48))
-      break;
+      return pos;
     const bool wellFormed = kind == Journal::kWritten ? payload == 0 && writes == 1
                             : kind == Journal::kCut   ? writes == 0
                                                       : payload == extent && writes == 0;
-    if (!wellFormed) break;
+    if (!wellFormed) return pos;
     const uint32_t sectors = sectorsOf(offset, extent);
     const size_t lists = size_t{4} * sectors * ((payload ? 1 : 0) + writes);
     const uint64_t length = kEntryHead + lists + 4 + payload;
-    if (length > size - pos) break;
-    if (get32(p + kEntryHead + lists) != crc32c(seed, p, kEntryHead + lists)) break;
+    if (length > size - pos) {
+      cut = true;
+      return pos;
+    }
+    if (get32(p + kEntryHead + lists) != crc32c(seed, p, kEntryHead + lists)) return pos;
     const uint8_t* bytes = payload ? p + kEntryHead + lists + 4 : nullptr;
     if (bytes) {
-      std::vector<uint32_t> crcs(sectors);
+      crcs.resize(sectors);
       sectorCrcs(offset, bytes, extent, crcs.data());
-      bool whole = true;
-      for (uint32_t i = 0; i < sectors && whole; ++i) whole = crcs[i] == get32(p + kEntryHead + 4 * i);
-      if (!whole) break;
+      for (uint32_t i = 0; i < sectors; ++i)
+        if (crcs[i] != get32(p + kEntryHead + 4 * i)) return pos;
     }
-    entries.push_back({file, kind, offset, extent, p + kEntryHead, bytes});
+    if (out) out->push_back({file, kind, offset, extent, p + kEntryHead, bytes});
     pos += length;
   }
+}
+
+std::vector<Entry> parseEntries(const std::vector<uint8_t>& raw, uint64_t salt) {
+  std::vector<Entry> entries;
+  bool cut;
+  scanEntries(raw, kHeaderSize, salt, cut, &entries);
   return entries;
+}
+
+// The journal's header and the entries of its transaction, read as far as they go: the file may
+// go on with what earlier, larger transactions left, which is not read.
+std::vector<uint8_t> readTransaction(const File& journal, std::vector<uint8_t> raw, uint64_t salt) {
+  constexpr size_t kChunk = 1 << 20;
+  size_t pos = raw.size();
+  for (;;) {
+    const size_t have = raw.size();
+    raw.resize(have + kChunk);
+    const size_t got = journal.readSomeAt(have, raw.data() + have, kChunk);
+    raw.resize(have + got);
+    bool cut;
+    pos = scanEntries(raw, pos, salt, cut, nullptr);
+    if (!cut || got == 0) break;
+  }
+  raw.resize(pos);
+  return raw;
 }
 
 struct Header {
@@ -293,8 +326,7 @@ Journal::Plan Journal::plan(const std::string& journalPath, const File& table, c
   const File::Identity id = table.identity();
   if (h.device != id.device || h.inode != id.inode)
     return unmatched("it was made for another file (the table was replaced or copied since)");
-  raw.resize(journal.size());
-  raw.resize(kHeaderSize + journal.readSomeAt(kHeaderSize, raw.data() + kHeaderSize, raw.size() - kHeaderSize));
+  raw = readTransaction(journal, std::move(raw), h.salt);
 
   File memo;
   const bool memoJournaled = !memoPath.empty() && plan.memoSize != kNoMemo && plan.memoSize != kNoFile;
