@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with clang (engine instrumented for coverage) into build-fuzz/ and, when
-# given a number of seconds, runs it that long on a corpus seeded with small valid tables.
+# Builds the fuzz targets with clang (engine instrumented for coverage) into build-fuzz/ and, when
+# given a number of seconds, runs one that long: fuzz_table_open (the default) on a corpus seeded
+# with small valid tables, or fuzz_journal_recovery.
 #   fuzz/build.sh 60
+#   fuzz/build.sh 60 fuzz_journal_recovery
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
@@ -10,9 +12,13 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" --target fuzz_table_open
+cmake --build "$build" -j "$(nproc)" --target fuzz_table_open fuzz_journal_recovery
 seconds=${1:-0}
-if ((seconds > 0)); then
+target=${2:-fuzz_table_open}
+if ((seconds > 0)) && [[ "$target" == fuzz_journal_recovery ]]; then
+  mkdir -p "$build/corpus-journal"
+  "$build/fuzz/fuzz_journal_recovery" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 "$build/corpus-journal"
+elif ((seconds > 0)); then
   corpus="$build/corpus"
   mkdir -p "$corpus"
   # Seeds: the tables the program ships, when they have been built, each framed with its memo file
