@@ -17,6 +17,7 @@
 
 #include "paradox/crc32c.h"
 #include "paradox/endian.h"
+#include "paradox/notice.h"
 #include "paradox/table.h"
 
 namespace {
@@ -110,6 +111,8 @@ void sealEntries(std::vector<uint8_t>& body) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool quiet = (px::setNoticeHandler([](const std::string&) {}), true);  // notices are expected
+  (void)quiet;
   const std::string table = dir() + "/t.db", memo = dir() + "/t.MB", journal = table + "-journal";
   put(table, base().table);
   put(memo, base().memo);
