@@ -5,7 +5,6 @@
 // $KOVA_BENCH_DIR (default: ./recalc-bench-data), which must be on the disk being measured.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "dataset/schema.h"
 #include "dataset/table.h"
@@ -100,17 +100,28 @@ void BM_RecalcPass(benchmark::State& state) {
   perRecord(state, records);
 }
 
-// Runs a program and returns its exit code and peak resident memory in MB.  posix_spawn starts the
-// child without a copy of this process's pages, so the peak is the program's own.
+// Runs a shell command and returns its exit code, and its peak resident memory in MB as GNU time
+// (/usr/bin/time) measures it.  The peak the bench itself could read from wait4 would include this
+// process's own pages: the child starts out sharing them, and the kernel keeps a process's peak
+// across exec.  Without GNU time the peak is reported as 0.
 int runProgram(const std::string& shellCommand, double& peakMB) {
+  const bool measure = ::access("/usr/bin/time", X_OK) == 0;
+  const std::string peakFile = (benchDir() / "peak.txt").string();
   const std::string command = "exec " + shellCommand;
-  char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
+  std::vector<const char*> argv;
+  if (measure) argv = {"/usr/bin/time", "-f", "%M", "-o", peakFile.c_str()};
+  for (const char* a : {"/bin/sh", "-c", command.c_str()}) argv.push_back(a);
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  if (::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) != 0) return -1;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0) return -1;
   int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  ::waitpid(pid, &status, 0);
+  peakMB = 0;
+  if (measure) {
+    std::ifstream in(peakFile);
+    double kb = 0;
+    if (in >> kb) peakMB = kb / 1024.0;
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
