@@ -62,7 +62,6 @@ class Journal {
   void noteWrite(uint8_t file, uint64_t offset, const void* data, uint32_t n);
   // Puts everything recorded so far on disk, the journal's directory entry included.
   void sync();
-  bool hasUnsynced() const { return !buffer_.empty(); }
   // Commits: marks the journal finished, durably, and keeps the file for the next transaction.
   void finish();
   // Ends the transaction after a failure, keeping the journal file for recovery.
