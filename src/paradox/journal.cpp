@@ -466,6 +466,21 @@ void Journal::apply(const Plan& plan, File& table, const std::string& memoPath) 
   if (memo.isOpen()) memo.sync();
 }
 
+void Journal::markFinished(const std::string& journalPath) {
+  try {
+    File journal(journalPath, File::Mode::ReadWrite);
+    uint8_t head[kHeaderSize] = {};
+    std::memcpy(head, kMagic, 8);
+    put32(head + 52, crc32c(0, head, 52));  // no table, no transaction
+    journal.writeAt(0, head, kHeaderSize);
+    journal.sync();
+    return;
+  } catch (const IoError&) {
+  }
+  File::remove(journalPath);
+  File::syncDirectoryOf(journalPath);
+}
+
 std::string Journal::setAside(const std::string& journalPath) {
   std::string target = journalPath + "-unmatched";
   for (int n = 2; File::existsAny(target); ++n) target = journalPath + "-unmatched-" + std::to_string(n);

@@ -92,6 +92,10 @@ class Journal {
                    bool patches = false);
   // Applies an undo plan to the table and memo file and makes it durable.
   static void apply(const Plan& plan, File& table, const std::string& memoPath);
+  // Marks the journal finished once the table no longer needs it (after an undo, or when its
+  // header is torn), durably.  Needs write access to the journal only, not to its folder; when
+  // even that is refused, removes it.
+  static void markFinished(const std::string& journalPath);
   // Renames the journal so that nothing uses it again; returns its new name.
   static std::string setAside(const std::string& journalPath);
 

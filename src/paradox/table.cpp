@@ -116,8 +116,7 @@ class Table::Impl {
         Journal::apply(plan, target, memoPath_);
         [[fallthrough]];
       case Journal::Plan::kEmpty:
-        File::remove(journal_.path());
-        File::syncDirectoryOf(journal_.path());
+        Journal::markFinished(journal_.path());
         return;
       case Journal::Plan::kUnmatched: {
         const std::string kept = Journal::setAside(journal_.path());

@@ -197,6 +197,37 @@ TEST(JournalReuse, AFinishedJournalThatCannotBeWrittenIsReplaced) {
   EXPECT_EQ(contents(path).size(), 201u);
 }
 
+// A folder where files may be written but none made, renamed or removed (another user's folder
+// holding the user's own table): once the table has a journal, a crash is undone and later changes
+// go on, all without touching the folder.
+TEST(JournalReuse, RecoveryAndChangesNeedNoWriteAccessToTheFolder) {
+  TempDir dir;
+  const std::string path = makeTable(dir.file("t.db"), 800);
+  const auto before = contents(path);
+  leaveUnfinishedChange(path);
+  ASSERT_TRUE(Journal::pending(path + "-journal"));
+  struct LockedFolder : Env {
+    int open(const char* p, int flags, mode_t mode) override {
+      if ((flags & O_CREAT) && ::access(p, F_OK) != 0) return refuse();
+      return Env::open(p, flags, mode);
+    }
+    int unlink(const char*) override { return refuse(); }
+    int rename(const char*, const char*) override { return refuse(); }
+    static int refuse() {
+      errno = EACCES;
+      return -1;
+    }
+  } folder;
+  EnvScope scope(&folder);
+  EXPECT_TRUE(sameContents(contents(path), before));
+  EXPECT_FALSE(Journal::pending(path + "-journal"));
+  Table::open(path)->append(kova::test::fundRecord(900));
+  EXPECT_FALSE(Journal::pending(path + "-journal"));
+  auto expected = before;
+  expected.push_back(kova::test::fundRecord(900));
+  EXPECT_TRUE(sameContents(contents(path), expected));
+}
+
 // A user copies a backup over a table that has an unfinished change: the journal was made for
 // the other content and must never be applied to the backup, whether it came in place (same inode)
 // or as a new file.
