@@ -193,11 +193,25 @@ struct Entry {
   const uint8_t* bytes;  // the payload, or nullptr
 };
 
+// The length of the entry at p (kEntryHead bytes of it at least); 0 when its head is no entry's.
+uint64_t entryLength(const uint8_t* p) {
+  const uint8_t file = p[0], kind = p[1];
+  const uint64_t offset = get64(p + 2);
+  const uint32_t extent = get32(p + 10), payload = get32(p + 14);
+  const uint16_t writes = get16(p + 18);
+  if (file > Journal::kMemoFile || kind > Journal::kWritten || extent == 0 || extent > kMaxExtent || writes > 1 ||
+      (payload != 0 && payload != extent) || offset > (uint64_t{1} << 48))
+    return 0;
+  const bool wellFormed = kind == Journal::kWritten ? payload == 0 && writes == 1
+                          : kind == Journal::kCut   ? writes == 0
+                                                    : payload == extent && writes == 0;
+  if (!wellFormed) return 0;
+  return kEntryHead + uint64_t{4} * sectorsOf(offset, extent) * ((payload ? 1 : 0) + writes) + 4 + payload;
+}
+
 // Where the entries of a journal body that `raw` holds end: at the first torn entry, the first of
-// another transaction, or the first that `raw` does not hold whole (then `cut` is set).  Collects
-// the entries into `out` when given.
-size_t scanEntries(const std::vector<uint8_t>& raw, size_t pos, uint64_t salt, bool& cut,
-                   std::vector<Entry>* out) {
+// another transaction, or the first that `raw` does not hold whole (then `cut` is set).
+size_t scanEntries(const std::vector<uint8_t>& raw, size_t pos, uint64_t salt, bool& cut) {
   cut = false;
   const size_t size = raw.size();
   const uint32_t seed = seedOf(salt);
@@ -208,41 +222,40 @@ size_t scanEntries(const std::vector<uint8_t>& raw, size_t pos, uint64_t salt, b
       return pos;
     }
     const uint8_t* p = raw.data() + pos;
-    const uint8_t file = p[0], kind = p[1];
-    const uint64_t offset = get64(p + 2);
-    const uint32_t extent = get32(p + 10), payload = get32(p + 14);
-    const uint16_t writes = get16(p + 18);
-    if (file > Journal::kMemoFile || kind > Journal::kWritten || extent == 0 || extent > kMaxExtent || writes > 1 ||
-        (payload != 0 && payload != extent) || offset > (uint64_t{1} << 48))
-      return pos;
-    const bool wellFormed = kind == Journal::kWritten ? payload == 0 && writes == 1
-                            : kind == Journal::kCut   ? writes == 0
-                                                      : payload == extent && writes == 0;
-    if (!wellFormed) return pos;
-    const uint32_t sectors = sectorsOf(offset, extent);
-    const size_t lists = size_t{4} * sectors * ((payload ? 1 : 0) + writes);
-    const uint64_t length = kEntryHead + lists + 4 + payload;
+    const uint64_t length = entryLength(p);
+    if (length == 0) return pos;
     if (length > size - pos) {
       cut = true;
       return pos;
     }
+    const uint64_t offset = get64(p + 2);
+    const uint32_t extent = get32(p + 10), payload = get32(p + 14);
+    const uint32_t sectors = sectorsOf(offset, extent);
+    const size_t lists = static_cast<size_t>(length) - kEntryHead - 4 - payload;
     if (get32(p + kEntryHead + lists) != crc32c(seed, p, kEntryHead + lists)) return pos;
-    const uint8_t* bytes = payload ? p + kEntryHead + lists + 4 : nullptr;
-    if (bytes) {
+    if (payload) {
       crcs.resize(sectors);
-      sectorCrcs(offset, bytes, extent, crcs.data());
+      sectorCrcs(offset, p + kEntryHead + lists + 4, extent, crcs.data());
       for (uint32_t i = 0; i < sectors; ++i)
         if (crcs[i] != get32(p + kEntryHead + 4 * i)) return pos;
     }
-    if (out) out->push_back({file, kind, offset, extent, p + kEntryHead, bytes});
     pos += length;
   }
 }
 
-std::vector<Entry> parseEntries(const std::vector<uint8_t>& raw, uint64_t salt) {
+// The entries of a journal body that holds whole, checked entries only (as readTransaction
+// leaves it).
+std::vector<Entry> entriesOf(const std::vector<uint8_t>& raw) {
   std::vector<Entry> entries;
-  bool cut;
-  scanEntries(raw, kHeaderSize, salt, cut, &entries);
+  for (size_t pos = kHeaderSize; pos < raw.size();) {
+    const uint8_t* p = raw.data() + pos;
+    const uint64_t length = entryLength(p);
+    const uint32_t payload = get32(p + 14);
+    const size_t lists = static_cast<size_t>(length) - kEntryHead - 4 - payload;
+    entries.push_back({p[0], p[1], get64(p + 2), get32(p + 10), p + kEntryHead,
+                       payload ? p + kEntryHead + lists + 4 : nullptr});
+    pos += length;
+  }
   return entries;
 }
 
@@ -257,7 +270,7 @@ std::vector<uint8_t> readTransaction(const File& journal, std::vector<uint8_t> r
     const size_t got = journal.readSomeAt(have, raw.data() + have, kChunk);
     raw.resize(have + got);
     bool cut;
-    pos = scanEntries(raw, pos, salt, cut, nullptr);
+    pos = scanEntries(raw, pos, salt, cut);
     if (!cut || got == 0) break;
   }
   raw.resize(pos);
@@ -334,7 +347,7 @@ Journal::Plan Journal::plan(const std::string& journalPath, const File& table, c
     if (!File::exists(memoPath)) return unmatched("the memo file " + memoPath + " it covers is missing");
     memo = File(memoPath, File::Mode::Read);
   }
-  const std::vector<Entry> entries = parseEntries(raw, h.salt);
+  const std::vector<Entry> entries = entriesOf(raw);
 
   // Check the entries region by region (regions saved at different offsets never overlap): undo
   // the saved bytes newest first over the current bytes, and at each step require every sector to
@@ -434,7 +447,6 @@ Journal::Plan Journal::plan(const std::string& journalPath, const File& table, c
     g = end;
   }
   plan.kind = Plan::kUndo;
-  plan.salt = h.salt;
   plan.undo = std::move(raw);
   return plan;
 }
@@ -453,7 +465,7 @@ void Journal::apply(const Plan& plan, File& table, const std::string& memoPath) 
   table.truncate(plan.tableSize);
   // Undo entry by entry from the last to the first, as the check did: a crash in the middle leaves
   // the files in a state that the journal still matches, so that recovery can simply run again.
-  const std::vector<Entry> entries = parseEntries(plan.undo, plan.salt);
+  const std::vector<Entry> entries = entriesOf(plan.undo);
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     if (!it->bytes) continue;
     File* target = it->file == kTableFile ? &table : (memo.isOpen() ? &memo : nullptr);

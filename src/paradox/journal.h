@@ -78,7 +78,7 @@ class Journal {
       kUndo,       // undoes an unfinished transaction: apply it
     } kind = kNone;
     std::string why;  // for kUnmatched
-    uint64_t tableSize = 0, memoSize = kNoMemo, salt = 0;
+    uint64_t tableSize = 0, memoSize = kNoMemo;
     std::vector<uint8_t> undo;        // the journal's bytes, for apply()
     std::vector<Overlay::Patch> table, memo;  // the restored bytes (when asked for)
   };
